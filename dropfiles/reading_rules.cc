@@ -1,0 +1,145 @@
+#include "dropfiles/reading_rules.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "framework/errors_types.h"
+#include "framework/events.h"
+
+namespace folvane {
+
+double NumberValue(std::string_view t) {
+  size_t i = 0;
+  while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
+  size_t start = i;
+  auto digit = [&](size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  while (digit(i)) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    size_t j = i + 1;
+    size_t frac = 0;
+    while (digit(j)) ++j, ++frac;
+    if (frac > 0 || digits > 0) i = j, digits += frac;
+  }
+  if (digits == 0) return 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
+    size_t j = i + 1;
+    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+    if (digit(j)) {
+      while (digit(j)) ++j;
+      i = j;
+    }
+  }
+  std::string num(t.substr(start, i - start));
+  for (char& c : num)
+    if (c == 'd' || c == 'D') c = 'e';
+  double v = std::strtod(num.c_str(), nullptr);
+  return std::isfinite(v) ? v : (v > 0 ? 1e308 : -1e308);
+}
+
+double RoundHalfEven(double v) { return std::nearbyint(v); }  // default rounding mode: to even
+
+int16_t ToInt16(double v) {
+  if (std::isnan(v)) return 0;
+  double r = RoundHalfEven(v);
+  if (r > 32767) return 32767;
+  if (r < -32768) return -32768;
+  return static_cast<int16_t>(r);
+}
+
+int32_t ToInt32(double v) {
+  if (std::isnan(v)) return 0;
+  double r = RoundHalfEven(v);
+  if (r > 2147483647.0) return 2147483647;
+  if (r < -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(r);
+}
+
+std::string Trim(std::string_view t) {
+  size_t b = t.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = t.find_last_not_of(' ');
+  return std::string(t.substr(b, e - b + 1));
+}
+
+std::string Upper(std::string_view t) {
+  std::string s(t);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+std::string NumberText(double v) {
+  if (v == 0) return "0";
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::to_string(v);
+}
+
+std::string DoorSysDate(std::string_view t) {
+  auto mid = [&](size_t pos, size_t n) { return pos < t.size() ? std::string(t.substr(pos, n)) : std::string(); };
+  std::string last = t.size() >= 2 ? std::string(t.substr(t.size() - 2)) : std::string(t);
+  return mid(0, 2) + "-" + mid(3, 2) + "-" + last;
+}
+
+std::string CallinfoDate(std::string_view t) {
+  std::string s(t.substr(0, 8));
+  for (char& c : s)
+    if (c == '/') c = '-';
+  return s;
+}
+
+std::string UsersFileDate(std::string_view t) {
+  auto mid = [&](size_t pos, size_t n) { return pos < t.size() ? std::string(t.substr(pos, n)) : std::string(); };
+  return mid(2, 2) + "-" + mid(4, 2) + "-" + mid(0, 2);
+}
+
+std::string TodayDate(const DateTime& now) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", now.month % 100, now.day % 100, now.year % 100);
+  return buf;
+}
+
+int16_t MinuteOfDayFromText(std::string_view t) {
+  std::string_view first = t.substr(0, 2);
+  std::string_view last = t.size() >= 2 ? t.substr(t.size() - 2) : t;
+  return ToInt16(NumberValue(first) * 60 + NumberValue(last));
+}
+
+std::string ClockTimeText(const DateTime& now) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", now.hour % 100, now.minute % 100);
+  return buf;
+}
+
+std::string FirstNameOf(std::string_view name) {
+  size_t b = name.find(' ');
+  return std::string(b == std::string_view::npos ? name : name.substr(0, b));
+}
+
+void SizeCheckFailed(Door& door, std::string_view message, int fore, int units) {
+  LocalScreen& screen = door.platform.screen;
+  screen.Bell();
+  if (fore >= 0) screen.SetColor(fore, 0);
+  screen.Print(message);
+  screen.NewLine();
+  WaitOrKey(door, units);
+  EndProgram();
+}
+
+std::vector<std::string> ReadDropLines(Door& door, std::string_view path, size_t max_lines) {
+  auto in = OpenDosText(door.platform.files, path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < max_lines && in->Next(line)) lines.push_back(line);
+  return lines;
+}
+
+void WriteDropLines(Door& door, std::string_view path, const std::vector<std::string>& lines) {
+  door.platform.files.ReplaceFile(path, DosLines(lines));
+}
+
+}  // namespace folvane

@@ -1,0 +1,51 @@
+// The door: the session record, the platform it runs on, its pending events
+// and the few pieces of framework state that are not session fields.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "framework/dos_text.h"
+#include "framework/session.h"
+#include "platform/platform.h"
+
+namespace folvane {
+
+struct Door;
+using Handler = void (*)(Door&);
+
+// Event kinds: the trapped sysop keys, the 30-second tick, the carrier-lost notice.
+enum class EventKind { Carrier, Tick, F3, F4, F5, F7, F8, F9, F10, AltX, AltN, kCount };
+inline constexpr int kEventKinds = static_cast<int>(EventKind::kCount);
+
+struct Events {
+  std::array<Handler, kEventKinds> handler{};   // installed handlers
+  std::array<bool, kEventKinds> enabled{};      // keys: trapped; tick: armed
+  std::array<bool, kEventKinds> pending{};
+  std::array<bool, kEventKinds> running{};
+  double next_tick = 0;  // monotonic time of the next 30-second tick
+};
+
+inline constexpr double kTickSeconds = 30.0;
+
+struct Door {
+  explicit Door(Platform& p) : platform(p) {}
+
+  Session session;
+  Platform& platform;
+  Events events;
+  // Local keys that were not trapped, waiting for the input engine.
+  std::deque<Key> keys;
+  // The command line after the program name.
+  std::string command_line;
+  // The configuration file, left open by StartDoor at line 5 for the reader.
+  std::unique_ptr<DosTextReader> config;
+  // The port arguments of StartDoor, for the idle refresh.
+  int port_irq = 0;
+  // StartDoor armed the framework error trap (step 9).
+  bool error_trap_armed = false;
+};
+
+}  // namespace folvane

@@ -1,0 +1,25 @@
+// Module ERRORS: the error screen, the error log "TESSLY.ERR" and the end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "framework/door.h"
+#include "framework/errors_types.h"
+
+namespace folvane {
+
+// The text of an error code, "Undefined error" for codes not in the table.
+const char* ErrorMessageText(int code);
+// The two log line forms (without the line end).
+std::string ErrorLogLine(int code, int location, const DateTime& when);     // "... in Line ..."
+std::string ErrorExitLogLine(int code, int location, const DateTime& when); // "... AT LINE ..."
+// Appends one line to TESSLY.ERR; a failure to write loses the line only.
+void AppendErrorLog(Door& door, const std::string& line);
+
+// The framework's trap: big "ERROR!", 5-second wait, then ReportError.
+[[noreturn]] void ErrorTrap(Door& door, const RunTimeError& error);
+// Error text on the local screen, log line, port closed, program ends.
+[[noreturn]] void ReportError(Door& door, int16_t code, int16_t location);
+
+}  // namespace folvane

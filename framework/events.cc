@@ -1,0 +1,102 @@
+#include "framework/events.h"
+
+#include <limits>
+
+namespace folvane {
+namespace {
+
+int Index(EventKind k) { return static_cast<int>(k); }
+
+// Clears the running mark even when the handler ends the program.
+struct RunningGuard {
+  bool& flag;
+  explicit RunningGuard(bool& f) : flag(f) { flag = true; }
+  ~RunningGuard() { flag = false; }
+};
+
+}  // namespace
+
+void InstallHandler(Door& door, EventKind kind, Handler handler) {
+  door.events.handler[Index(kind)] = handler;
+}
+
+void EnableEvent(Door& door, EventKind kind, bool enabled) {
+  door.events.enabled[Index(kind)] = enabled;
+  if (!enabled) door.events.pending[Index(kind)] = false;
+}
+
+void StartTicks(Door& door) {
+  door.events.next_tick = door.platform.clock.Monotonic() + kTickSeconds;
+  EnableEvent(door, EventKind::Tick, true);
+}
+
+double NextTickTime(const Door& door) {
+  return door.events.enabled[Index(EventKind::Tick)] ? door.events.next_tick
+                                                     : std::numeric_limits<double>::infinity();
+}
+
+EventKind EventForKey(Key key) {
+  if (!key.extended()) return EventKind::kCount;
+  switch (key.scan) {
+    case kScanF3: return EventKind::F3;
+    case kScanF4: return EventKind::F4;
+    case kScanF5: return EventKind::F5;
+    case kScanF7: return EventKind::F7;
+    case kScanF8: return EventKind::F8;
+    case kScanF9: return EventKind::F9;
+    case kScanF10: return EventKind::F10;
+    case kScanAltX: return EventKind::AltX;
+    case kScanAltN: return EventKind::AltN;
+    default: return EventKind::kCount;
+  }
+}
+
+void PumpKeys(Door& door) {
+  while (auto key = door.platform.keyboard.NextKey()) {
+    EventKind kind = EventForKey(*key);
+    if (kind != EventKind::kCount && door.events.enabled[Index(kind)] && door.events.handler[Index(kind)]) {
+      door.events.pending[Index(kind)] = true;
+    } else {
+      door.keys.push_back(*key);
+    }
+  }
+}
+
+void SafePoint(Door& door) {
+  Events& ev = door.events;
+  PumpKeys(door);
+  if (door.platform.serial.TakeCarrierNotice()) ev.pending[Index(EventKind::Carrier)] = true;
+  if (ev.enabled[Index(EventKind::Tick)]) {
+    double now = door.platform.clock.Monotonic();
+    if (now >= ev.next_tick) {
+      ev.pending[Index(EventKind::Tick)] = true;
+      while (ev.next_tick <= now) ev.next_tick += kTickSeconds;
+    }
+  }
+  for (bool ran = true; ran;) {
+    ran = false;
+    for (int i = 0; i < kEventKinds; ++i) {
+      if (!ev.pending[i] || ev.running[i] || !ev.handler[i]) continue;
+      if (i != Index(EventKind::Carrier) && !ev.enabled[i]) continue;
+      ev.pending[i] = false;
+      {
+        RunningGuard guard(ev.running[i]);
+        ev.handler[i](door);
+      }
+      ran = true;
+      break;  // restart from the first kind: a handler may have raised others
+    }
+  }
+}
+
+void WaitOrKey(Door& door, int units) {
+  if (units <= 0) return;
+  Clock& clock = door.platform.clock;
+  double deadline = clock.Monotonic() + units * 18 / 18.2;
+  while (clock.Monotonic() < deadline) {
+    if (door.platform.keyboard.NextKey()) return;
+    clock.WaitUntil(deadline);
+  }
+}
+
+}  // namespace folvane

@@ -1,0 +1,24 @@
+// The one road for session output: every text goes to the modem (never in a
+// local session) and to the local screen (never while the display is off),
+// with cursor tracking, one inline colour-marker pair and ANSI sequences.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "framework/door.h"
+
+namespace folvane {
+
+// Writes Text with the nine settings; moves CursorRow/CursorColumn; clears RawNextWrite.
+void WriteText(Door& door, std::string_view text, int16_t fore, int16_t back, int16_t blink,
+               int16_t beep, int16_t row, int16_t column, int16_t lineBreak, int16_t centre,
+               int16_t caseMode);
+// Count line breaks on both sides; CursorRow stays within 1..23.
+void NewLines(Door& door, int16_t count);
+// Clears both screens, sets up rows 24-25 and the 1-23 view, redraws the status bar; cursor 1,1.
+void ClearScreen(Door& door);
+// Sets AnsiDetected: -1 locally, or when the remote terminal answers the position query.
+void DetectAnsi(Door& door);
+
+}  // namespace folvane

@@ -1,0 +1,158 @@
+#include "framework/startup.h"
+
+#include "dropfiles/getsys.h"
+#include "dropfiles/reading_rules.h"
+#include "framework/chat.h"
+#include "framework/checks.h"
+#include "framework/errors.h"
+#include "framework/events.h"
+#include "framework/exit.h"
+#include "framework/output.h"
+#include "platform/big_text.h"
+
+namespace folvane {
+namespace {
+
+void ExitOnF8(Door& door) { ExitDoor(door, "Y"); }
+
+void InstallKeyHandlers(Door& door) {
+  InstallHandler(door, EventKind::F3, TogglePrinterKey);
+  InstallHandler(door, EventKind::F4, TogglePageBellKey);
+  InstallHandler(door, EventKind::F5, DosShell);
+  InstallHandler(door, EventKind::F7, ToggleCallerAlarmKey);
+  InstallHandler(door, EventKind::F8, ExitOnF8);
+  InstallHandler(door, EventKind::F9, ToggleDisplay);
+  InstallHandler(door, EventKind::F10, SysopChat);
+  InstallHandler(door, EventKind::AltX, SysopNextXKey);
+  InstallHandler(door, EventKind::AltN, SysopNextNKey);
+}
+
+void EnableKeyHandlers(Door& door) {
+  for (EventKind k : {EventKind::F3, EventKind::F4, EventKind::F5, EventKind::F7, EventKind::F8, EventKind::F9,
+                      EventKind::AltX, EventKind::AltN})
+    EnableEvent(door, k, true);
+  // No chat while the local display is off.
+  EnableEvent(door, EventKind::F10, door.session.LocalDisplay == kYes16);
+}
+
+[[noreturn]] void ConfigurationError(Door& door) {
+  LocalScreen& screen = door.platform.screen;
+  screen.Bell();
+  screen.NewLine();
+  for (const char* line : {"Configuration error!  You must specify the path to one of the following:",
+                           "USER.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,",
+                           "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT."}) {
+    screen.Print(line);
+    screen.NewLine();
+  }
+  door.platform.clock.PauseSeconds(2);
+  door.config.reset();
+  EndProgram();
+}
+
+[[noreturn]] void NoConfigurationFile(Door& door) {
+  LocalScreen& screen = door.platform.screen;
+  screen.SetView(1, 25);
+  screen.SetColor(7, 0);
+  screen.Clear();
+  screen.Bell();
+  BigText(screen, "ERROR!", "", 8, 20, TextAttr(12, 0));
+  screen.Locate(20, 20);
+  screen.Print("No Configuration file has been specified!");
+  WaitOrKey(door, 5);
+  EndProgram();
+}
+
+}  // namespace
+
+std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq) {
+  std::string line = Upper(commandLine);
+  size_t lead = line.find_first_not_of(' ');
+  line = lead == std::string::npos ? "" : line.substr(lead);
+  size_t slash = line.find('/');
+  if (slash != std::string::npos) {
+    char c = slash + 1 < line.size() ? line[slash + 1] : '\0';
+    irq = (c >= '0' && c <= '9') ? static_cast<int16_t>(c - '0') : 0;
+    line.resize(slash);
+  }
+  return Trim(line);
+}
+
+void StartDoor(Door& door) {
+  Session& s = door.session;
+  Platform& p = door.platform;
+
+  DosVersionInfo v = p.system.DosVersion();
+  if (v.major == 0) v = {1, 0};
+  if (v.major < 3) {
+    p.screen.Bell();
+    p.screen.SetView(1, 25);
+    p.screen.Clear();
+    p.screen.NewLine();
+    p.screen.Print("This program requires the use of DOS 3.x and above!!");
+    p.screen.Bell();
+    WaitOrKey(door, 5);
+    ExitDoor(door, "N");
+  }
+
+  s.TimeAdjust = 0;
+  InstallKeyHandlers(door);
+  s.CrLf = "\r\n";
+  s.EscChar = "\x1b";
+  s.ClearSeqAnsi = "\x1b[1;37;40m\x1b[2J";
+  s.KeyUp = std::string("\0\x48", 2);
+  s.KeyDown = std::string("\0\x50", 2);
+  s.KeyLeft = std::string("\0\x4b", 2);
+  s.KeyRight = std::string("\0\x4d", 2);
+
+  DateTime now = p.clock.Now();
+  s.DoorEntryMinute = static_cast<int16_t>(now.MinuteOfDay());
+  s.LastActivity = static_cast<float>(now.SecondsSinceMidnight());
+  s.LogoffRequested = 0;
+
+  std::string configPath = ConfigPathFromCommandLine(door.command_line, s.ComIrq);
+  if (configPath.empty()) NoConfigurationFile(door);
+
+  door.error_trap_armed = true;
+  door.config = OpenDosText(p.files, configPath);
+  s.DropFilePath = Upper(Trim(door.config->ReadLine()));
+  s.BbsName = Trim(door.config->ReadLine());
+  s.SysopFirstName = Trim(door.config->ReadLine());
+  s.SysopLastName = Trim(door.config->ReadLine());
+  s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
+
+  DropFileType kind = DropFileTypeForPath(s.DropFilePath);
+  if (kind == DropFileType::None) ConfigurationError(door);
+  RunDropFileReader(door, kind);
+
+  s.LocalMode = s.BaudText == "LOCAL" ? kOn1 : kOff1;
+  EnableKeyHandlers(door);
+  InstallHandler(door, EventKind::Tick, TimeCheck);
+  StartTicks(door);
+
+  if (s.LocalMode == kOn1) {
+    ClearScreen(door);
+    return;
+  }
+  door.port_irq = s.ComIrq;
+  p.serial.ComOpen(s.ComPort, s.ComIrq, 8, 0, 0, 2);
+  InstallHandler(door, EventKind::Carrier, CarrierLost);
+  p.serial.SetCarrierNotice(true);
+  ClearScreen(door);
+}
+
+void RunDoorProgram(Door& door, void (*mainRoutine)(Door&)) {
+  try {
+    try {
+      mainRoutine(door);
+    } catch (const RunTimeError& e) {
+      if (door.error_trap_armed) ErrorTrap(door, e);
+      ReportError(door, e.code, e.location);
+    } catch (const std::bad_alloc&) {
+      ErrorTrap(door, RunTimeError{kErrOutOfMemory, 0, "out of memory"});
+    }
+  } catch (const ProgramEnd&) {
+  }
+}
+
+}  // namespace folvane

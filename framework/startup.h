@@ -1,0 +1,23 @@
+// StartDoor: command line, configuration lines 1-4, the drop-file reader,
+// local or remote, the sysop keys and the tick, the port, the first screen.
+// Leaves the configuration file open at line 5 in door.config.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "framework/door.h"
+
+namespace folvane {
+
+void StartDoor(Door& door);
+
+// The configuration path of a command line (upper-cased, trimmed, cut at the
+// first "/"); the digit after the "/" goes to irq (a non-digit gives 0).
+std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq);
+
+// Runs the application's main routine to its end: run-time errors go to the
+// error trap once StartDoor armed it; ProgramEnd ends the run. Never throws.
+void RunDoorProgram(Door& door, void (*mainRoutine)(Door&));
+
+}  // namespace folvane

@@ -1,0 +1,40 @@
+// Virtual time for tests: WaitUntil jumps to the next scripted input or the
+// deadline, so a 300-second time-out costs nothing. Pauses are logged.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace folvane {
+
+class FakeClock : public Clock {
+ public:
+  // Starts at the given local date and time (default 2026-12-22 10:00:00).
+  explicit FakeClock(DateTime start = DateTime{2026, 12, 22, 10, 0, 0});
+
+  DateTime Now() override;
+  double Monotonic() override { return now_; }
+  void WaitUntil(double deadline) override;
+  void Sleep(double seconds) override;
+  void PauseSeconds(int n) override;
+
+  // A scripted source: returns the monotonic time of its next arrival (or a
+  // huge value when none). WaitUntil stops there.
+  void AddSource(std::function<double()> next_arrival) { sources_.push_back(std::move(next_arrival)); }
+  void Advance(double seconds) { now_ += seconds; }
+  // Where "pause n" lines go (shared with the fake port), or nullptr.
+  void SetLog(std::vector<std::string>* log) { log_ = log; }
+  int Waits() const { return waits_; }
+
+ private:
+  DateTime start_;
+  double now_ = 0;
+  std::vector<std::function<double()>> sources_;
+  std::vector<std::string>* log_ = nullptr;
+  int waits_ = 0;
+};
+
+}  // namespace folvane

@@ -1,0 +1,108 @@
+#include "platform/fakes/fake_serial_port.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "framework/errors_types.h"
+#include "platform/ansi_console.h"
+
+namespace folvane {
+
+FakeSerialPort::FakeSerialPort(FakeClock& clock) : clock_(clock) {
+  clock_.SetLog(&log_);
+  clock_.AddSource([this] {
+    double next = std::numeric_limits<double>::infinity();
+    if (open_ && !incoming_.empty()) next = incoming_.front().at;
+    if (open_ && carrier_drop_at_ > clock_.Monotonic()) next = std::min(next, carrier_drop_at_);
+    return next;
+  });
+}
+
+void FakeSerialPort::Note(std::string line) { log_.push_back(std::move(line)); }
+
+bool FakeSerialPort::CarrierGone() const { return clock_.Monotonic() >= carrier_drop_at_; }
+
+void FakeSerialPort::ComOpen(int port, int irq, int, int, long, int) {
+  if (fail_open_code_) {
+    int code = fail_open_code_;
+    fail_open_code_ = 0;
+    Fail(static_cast<int16_t>(code), "fake port");
+  }
+  Note("open " + std::to_string(port) + " " + std::to_string(irq));
+  if (port == 0) return;
+  open_ = true;
+  ++opens_;
+}
+
+void FakeSerialPort::ComClose() {
+  Note("close");
+  open_ = false;
+}
+
+void FakeSerialPort::ComSend(std::string_view bytes) {
+  if (!open_) return;
+  if (CarrierGone()) {
+    if (notice_enabled_) notice_raised_ = true;
+    return;
+  }
+  sent_.append(bytes);
+  if (!log_.empty() && log_.back().rfind("send ", 0) == 0) log_.back().append(bytes);
+  else Note("send " + std::string(bytes));
+  if (answer_probe_ && sent_.size() >= 4 && sent_.compare(sent_.size() - 4, 4, "\x1b[6n") == 0)
+    CallerSends("\x1b[1;1R", clock_.Monotonic());
+}
+
+int FakeSerialPort::ComReadChar() {
+  if (!open_ || incoming_.empty() || incoming_.front().at > clock_.Monotonic()) return 0;
+  auto c = static_cast<unsigned char>(incoming_.front().byte);
+  incoming_.pop_front();
+  return c;
+}
+
+int FakeSerialPort::ComCharsWaiting() {
+  if (!open_) return 0;
+  if (CarrierGone()) {
+    if (notice_enabled_) notice_raised_ = true;
+    return 0;
+  }
+  return !incoming_.empty() && incoming_.front().at <= clock_.Monotonic() ? 1 : 0;
+}
+
+int FakeSerialPort::ComCarrierLost() { return open_ && CarrierGone() ? 1 : 0; }
+
+void FakeSerialPort::ComSetDtr(int on) {
+  if (open_) Note("dtr " + std::to_string(on ? 1 : 0));
+}
+
+void FakeSerialPort::ComFlushInput() {
+  if (!open_) return;
+  Note("flush");
+  while (!incoming_.empty() && incoming_.front().at <= clock_.Monotonic()) incoming_.pop_front();
+}
+
+void FakeSerialPort::SetCarrierNotice(bool enabled) {
+  Note(enabled ? "notice on" : "notice off");
+  notice_enabled_ = enabled;
+  notice_raised_ = false;
+}
+
+bool FakeSerialPort::TakeCarrierNotice() {
+  if (notice_enabled_ && open_ && CarrierGone()) notice_raised_ = true;
+  bool raised = notice_raised_;
+  notice_raised_ = false;
+  return raised;
+}
+
+void FakeSerialPort::CallerSends(std::string_view bytes, double at) {
+  if (!incoming_.empty()) at = std::max(at, incoming_.back().at);
+  for (char c : bytes) incoming_.push_back({at, c});
+}
+
+LocalScreen FakeSerialPort::CallerScreen() const {
+  LocalScreen screen;
+  AnsiConsole console(screen);
+  console.Feed(sent_);
+  return screen;
+}
+
+}  // namespace folvane

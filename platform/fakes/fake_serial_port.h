@@ -1,0 +1,70 @@
+// A scripted caller's line for tests: caller bytes that arrive at virtual
+// times, every sent byte kept, every line change in a log ("open 1 0",
+// "close", "dtr 0", "notice off", "flush", sends coalesced as "send ..."),
+// and a carrier that can drop at a virtual time.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/fakes/fake_clock.h"
+#include "platform/local_screen.h"
+#include "platform/serial_port.h"
+
+namespace folvane {
+
+class FakeSerialPort : public SerialPort {
+ public:
+  explicit FakeSerialPort(FakeClock& clock);
+
+  void ComOpen(int port, int irq, int data_bits, int parity, long speed, int flow) override;
+  void ComClose() override;
+  void ComSend(std::string_view bytes) override;
+  int ComReadChar() override;
+  int ComCharsWaiting() override;
+  int ComCarrierLost() override;
+  void ComSetDtr(int on) override;
+  void ComFlushInput() override;
+  void SetCarrierNotice(bool enabled) override;
+  bool TakeCarrierNotice() override;
+  bool IsOpen() const override { return open_; }
+
+  // Script: caller bytes from monotonic time `at` on (default: at once, after
+  // what is queued); the carrier drops at `at`.
+  void CallerSends(std::string_view bytes, double at = 0);
+  void DropCarrierAt(double at) { carrier_drop_at_ = at; }
+  // Answer the ANSI probe (ESC [6n) with a cursor report when it is sent.
+  void AnswerAnsiProbe(bool yes) { answer_probe_ = yes; }
+  // Make the next ComOpen fail with this error code (0 = succeed).
+  void FailOpenWith(int code) { fail_open_code_ = code; }
+
+  // What was sent, all of it, in order.
+  const std::string& Sent() const { return sent_; }
+  void ClearSent() { sent_.clear(); }
+  // The shared log of line events (the fake clock may add "pause n" to it).
+  std::vector<std::string>& Log() { return log_; }
+  // What an ANSI terminal would show after everything sent so far.
+  LocalScreen CallerScreen() const;
+  int Opens() const { return opens_; }
+
+ private:
+  bool CarrierGone() const;
+  void Note(std::string line);
+
+  FakeClock& clock_;
+  struct Timed { double at; char byte; };
+  std::deque<Timed> incoming_;
+  std::string sent_;
+  std::vector<std::string> log_;
+  double carrier_drop_at_ = 1e300;
+  bool open_ = false;
+  bool notice_enabled_ = false;
+  bool notice_raised_ = false;
+  bool answer_probe_ = false;
+  int fail_open_code_ = 0;
+  int opens_ = 0;
+};
+
+}  // namespace folvane

@@ -1,0 +1,265 @@
+#include "platform/linux/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "framework/errors_types.h"
+
+namespace folvane {
+namespace {
+
+[[noreturn]] void FailErrno(int err, const std::string& path) {
+  Fail(ErrorCodeForErrno(err), path + ": " + std::strerror(err));
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// The entry of dir whose name matches `name` ignoring case (the first in
+// sorted order when several do), or empty.
+std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (SameIgnoringCase(n, name) && (best.empty() || n < best)) best = n;
+  }
+  closedir(d);
+  return best;
+}
+
+bool PathExists(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+int OpenRetry(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = open(path, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+class PosixInputFile : public InputFile {
+ public:
+  PosixInputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixInputFile() override { close(fd_); }
+  size_t Read(char* buf, size_t n) override {
+    for (;;) {
+      ssize_t got = read(fd_, buf, n);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) FailErrno(errno, path_);
+    }
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+int16_t ErrorCodeForErrno(int err) {
+  switch (err) {
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EACCES: case EPERM: case EROFS: return kErrPermissionDenied;
+    case ENOSPC: case EDQUOT: case EFBIG: return kErrDiskFull;
+    case EIO: return kErrDeviceIo;
+    case ENAMETOOLONG: case EINVAL: return kErrBadFileName;
+    case ENOMEM: return kErrOutOfMemory;
+    default: return kErrPathFileAccess;
+  }
+}
+
+std::string PosixFileSystem::Resolve(std::string_view dos_path) {
+  std::string p(dos_path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+    std::string var = "TESSALY_DRIVE_";
+    var += static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
+    const char* root = std::getenv(var.c_str());
+    if (!root || !*root) Fail(kErrPathNotFound, std::string(dos_path) + ": " + var + " is not set");
+    std::string rest = p.substr(2);
+    std::string base = root;
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    p = base + (rest.empty() || rest[0] == '/' ? "" : "/") + rest;
+  }
+  if (p.empty()) return p;
+
+  // Walk the components, matching each case-insensitively when it is not there as written.
+  std::string out = p[0] == '/' ? "/" : "";
+  size_t i = 0;
+  bool matching = true;
+  while (i < p.size()) {
+    size_t j = p.find('/', i);
+    if (j == std::string::npos) j = p.size();
+    std::string comp = p.substr(i, j - i);
+    i = j + 1;
+    if (comp.empty()) continue;
+    std::string dir = out.empty() ? "" : out;
+    std::string candidate = (out.empty() || out.back() == '/') ? out + comp : out + "/" + comp;
+    if (matching && comp != "." && comp != ".." && !PathExists(candidate)) {
+      std::string found = FindIgnoringCase(dir.empty() ? "." : dir, comp);
+      if (!found.empty()) {
+        candidate = (out.empty() || out.back() == '/') ? out + found : out + "/" + found;
+      } else {
+        matching = false;
+      }
+    }
+    out = candidate;
+  }
+  if (p.back() == '/' && out.back() != '/') out += '/';
+  return out;
+}
+
+bool PosixFileSystem::Exists(std::string_view path) {
+  struct stat st;
+  return stat(Resolve(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int64_t PosixFileSystem::Length(std::string_view path) {
+  struct stat st;
+  if (stat(Resolve(path).c_str(), &st) != 0) return -1;
+  return st.st_size;
+}
+
+std::unique_ptr<InputFile> PosixFileSystem::OpenRead(std::string_view path) {
+  std::string host = Resolve(path);
+  int fd = OpenRetry(host.c_str(), O_RDONLY);
+  if (fd < 0) FailErrno(errno, host);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    Fail(kErrPathFileAccess, host + ": is a directory");
+  }
+  return std::make_unique<PosixInputFile>(fd, host);
+}
+
+void PosixFileSystem::ReplaceFile(std::string_view path, std::string_view bytes) {
+  std::string host = Resolve(path);
+  if (host.empty()) Fail(kErrBadFileName, "empty path");
+  // Write through a symbolic link to the file it names.
+  char real[PATH_MAX];
+  struct stat lst;
+  if (lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(host.c_str(), real)) host = real;
+
+  struct stat old;
+  bool had_old = stat(host.c_str(), &old) == 0;
+  if (had_old && S_ISDIR(old.st_mode)) Fail(kErrPathFileAccess, host + ": is a directory");
+
+  size_t slash = host.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
+  std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
+  std::vector<char> tmpl(tmp.begin(), tmp.end());
+  tmpl.push_back('\0');
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) FailErrno(errno, host);
+  tmp = tmpl.data();
+
+  int err = WriteAll(fd, bytes);
+  if (!err && fsync(fd) != 0) err = errno;
+  if (!err) {
+    if (had_old) {
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change: keep our owner */ }
+      if (fchmod(fd, old.st_mode & 07777) != 0) err = errno;
+    } else {
+      mode_t mask = umask(0);
+      umask(mask);
+      if (fchmod(fd, 0666 & ~mask) != 0) err = errno;
+    }
+  }
+  if (close(fd) != 0 && !err) err = errno;
+  if (!err && rename(tmp.c_str(), host.c_str()) != 0) err = errno;
+  if (err) {
+    unlink(tmp.c_str());
+    FailErrno(err, host);
+  }
+  int dfd = OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+}
+
+void PosixFileSystem::Append(std::string_view path, std::string_view bytes) {
+  std::string host = Resolve(path);
+  int fd = OpenRetry(host.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  if (fd < 0) FailErrno(errno, host);
+  int err = WriteAll(fd, bytes);
+  if (close(fd) != 0 && !err) err = errno;
+  if (err) FailErrno(err, host);
+}
+
+std::string PosixFileSystem::ReadAt(std::string_view path, int64_t offset, size_t len) {
+  std::string host = Resolve(path);
+  int fd = OpenRetry(host.c_str(), O_RDONLY);
+  if (fd < 0) FailErrno(errno, host);
+  std::string out(len, '\0');
+  size_t got = 0;
+  while (got < len) {
+    ssize_t n = pread(fd, out.data() + got, len - got, offset + static_cast<int64_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      close(fd);
+      FailErrno(err, host);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  out.resize(got);
+  return out;
+}
+
+void PosixFileSystem::WriteAt(std::string_view path, int64_t offset, std::string_view bytes) {
+  std::string host = Resolve(path);
+  int fd = OpenRetry(host.c_str(), O_WRONLY | O_CREAT, 0666);
+  if (fd < 0) FailErrno(errno, host);
+  int err = 0;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<int64_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!err && fdatasync(fd) != 0) err = errno;
+  if (close(fd) != 0 && !err) err = errno;
+  if (err) FailErrno(err, host);
+}
+
+}  // namespace folvane

@@ -1,0 +1,24 @@
+// Files on Linux with the door's DOS path rules (see FileSystem::Resolve), and
+// errno turned into the error table's codes once, here.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace folvane {
+
+// The error table code for an errno value from an operation on a file.
+int16_t ErrorCodeForErrno(int err);
+
+class PosixFileSystem : public FileSystem {
+ public:
+  std::string Resolve(std::string_view dos_path) override;
+  bool Exists(std::string_view path) override;
+  int64_t Length(std::string_view path) override;
+  std::unique_ptr<InputFile> OpenRead(std::string_view path) override;
+  void ReplaceFile(std::string_view path, std::string_view bytes) override;
+  void Append(std::string_view path, std::string_view bytes) override;
+  std::string ReadAt(std::string_view path, int64_t offset, size_t len) override;
+  void WriteAt(std::string_view path, int64_t offset, std::string_view bytes) override;
+};
+
+}  // namespace folvane

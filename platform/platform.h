@@ -1,0 +1,22 @@
+// The bundle of platform services. main builds the Linux one; tests build fakes.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+#include "platform/local_screen.h"
+#include "platform/serial_port.h"
+#include "platform/system.h"
+
+namespace folvane {
+
+struct Platform {
+  Clock& clock;
+  LocalScreen& screen;
+  Keyboard& keyboard;
+  SerialPort& serial;
+  FileSystem& files;
+  System& system;
+};
+
+}  // namespace folvane

@@ -1,0 +1,38 @@
+// The caller's line: the eight operations the door needs of a serial driver,
+// and its carrier-lost notice. Every operation is harmless while not open.
+#pragma once
+
+#include <string_view>
+
+namespace folvane {
+
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // port 1-4; irq 0 = the port's usual line; speed 0 leaves speed and format
+  // as the BBS set them; flow 2 = RTS/CTS. Raises DTR and RTS. Port 0 opens nothing.
+  // A device that cannot be opened throws RunTimeError (68 Device unavailable / 57).
+  virtual void ComOpen(int port, int irq, int data_bits, int parity, long speed, int flow) = 0;
+  // Releases the port with DTR as last set, so the call survives.
+  virtual void ComClose() = 0;
+  // Sends each byte in order; on a hang-up drops the rest and raises the notice.
+  virtual void ComSend(std::string_view bytes) = 0;
+  // The next received character, 0 when none.
+  virtual int ComReadChar() = 0;
+  // 1 when a character is queued, else 0; with the carrier gone raises the notice and gives 0.
+  virtual int ComCharsWaiting() = 0;
+  // 1 when the port is open and the carrier is gone, else 0.
+  virtual int ComCarrierLost() = 0;
+  // 0 lowers DTR, 1 raises it; RTS stays raised.
+  virtual void ComSetDtr(int on) = 0;
+  // Discards every queued character.
+  virtual void ComFlushInput() = 0;
+
+  // The carrier-lost notice: while enabled, a carrier loss seen by the driver
+  // raises it; TakeCarrierNotice reports it once. Enabling clears a stale notice.
+  virtual void SetCarrierNotice(bool enabled) = 0;
+  virtual bool TakeCarrierNotice() = 0;
+  virtual bool IsOpen() const = 0;
+};
+
+}  // namespace folvane

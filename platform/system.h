@@ -1,0 +1,25 @@
+// Operating-system services the door uses beyond files: the version query,
+// console output through an ANSI-aware console driver, and the command shell.
+#pragma once
+
+#include <string_view>
+
+namespace folvane {
+
+struct DosVersionInfo {
+  int major = 0, minor = 0;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+  // The operating system's version; a major of 0 is reported as 1.0 by the caller.
+  virtual DosVersionInfo DosVersion() = 0;
+  // Writes text to the local console through an ANSI-interpreting console driver.
+  virtual void DosConsoleWrite(std::string_view text) = 0;
+  // Runs the command shell interactively until the sysop leaves it. Returns
+  // false when no shell can run here (headless, or it could not start).
+  virtual bool RunShell() = 0;
+};
+
+}  // namespace folvane

@@ -1,0 +1,18 @@
+// The folvane program: folvane CONFIG [/IRQ]. Exit code 0 in every case.
+#include <string>
+
+#include "framework/startup.h"
+#include "platform/linux/linux_platform.h"
+#include "reader/qzread.h"
+
+int main(int argc, char** argv) {
+  folvane::LinuxPlatform linux_platform;
+  folvane::Door door(linux_platform.Get());
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) door.command_line += ' ';
+    door.command_line += argv[i];
+  }
+  folvane::RunDoorProgram(door, folvane::QzMain);
+  linux_platform.Shutdown();
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "reader/qzread.h"
+
+#include <array>
+
+#include "dropfiles/reading_rules.h"
+#include "framework/tesslyx.h"
+#include "framework/text_forms.h"
+
+namespace folvane {
+namespace {
+
+struct ReaderSettings {
+  std::string base_name;
+  int16_t banner_pause = 0;
+};
+
+// Configuration lines 5 and 6, or both defaults when the file ends after line 4.
+ReaderSettings ReadSettings(Door& door) {
+  ReaderSettings r;
+  DosTextReader& config = *door.config;
+  if (config.AtEnd()) {
+    r.base_name = "QZ";
+    r.banner_pause = 5;
+  } else {
+    r.base_name = config.ReadLine();
+    r.banner_pause = ToInt16(NumberValue(config.ReadLine()));
+  }
+  door.config.reset();
+  return r;
+}
+
+void AppendLog(Door& door, const std::string& logFile, const std::string& line) {
+  door.platform.files.Append(logFile, line + "\r\n");
+}
+
+void ShowBanner(Door& door, int16_t pause) {
+  int n = BannerRows(door.session.PageLength);
+  for (int i = 1; i <= n; ++i)
+    WriteText(door, kBannerTitle, static_cast<int16_t>(i), 0, 0, 0, static_cast<int16_t>(i), 1, 1, 1, 0);
+  WriteText(door, kNoticeLine, static_cast<int16_t>(n + 3), 0, 0, 0, static_cast<int16_t>(n + 3), 1, 1, 1, 0);
+  WriteText(door, kSupportLine, static_cast<int16_t>(std::min(n + 4, 15)), 0, 0, 0, static_cast<int16_t>(n + 4), 1, 1,
+            1, 0);
+  door.platform.clock.PauseSeconds(pause);
+}
+
+bool IsIssueNumber(const std::string& answer) {
+  static const std::array<const char*, 10> kIssues = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+  for (const char* n : kIssues)
+    if (answer == n) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string UsageLogLine(char mark, const DateTime& when, const std::string& userName, const std::string& what) {
+  return std::string(1, mark) + " " + LongDate(when) + " " + ClockSecondsRounded(when) + " " + userName + " " + what;
+}
+
+std::string MenuPrompt(int16_t minutesLeft) {
+  return "{" + StrNumber(minutesLeft) + " min left{ [#]Number to read, [Q]uit back to BBS, [G]oodbye (Log-off) >";
+}
+
+int BannerRows(int16_t pageLength) {
+  int n = pageLength < 14 ? pageLength - 2 : 12;
+  return n < 1 ? 0 : n;
+}
+
+void QzMain(Door& door) {
+  Session& s = door.session;
+  s.DoorTitle = kDoorTitle;
+  s.DoorVersion = kDoorVersion;
+  s.IdleLimit = kIdleLimit;
+
+  StartDoor(door);
+  ReaderSettings settings = ReadSettings(door);
+  const std::string indexFile = settings.base_name + ".IDX";
+  const std::string logFile = settings.base_name + ".LOG";
+
+  DetectAnsi(door);
+  AppendLog(door, logFile, UsageLogLine('*', door.platform.clock.Now(), s.UserName, "Joined"));
+  if (settings.banner_pause >= 1 && settings.banner_pause <= 15) ShowBanner(door, settings.banner_pause);
+
+  std::string exitCode;
+  std::string message;
+  for (;;) {
+    ClearScreen(door);
+    ShowFile(door, indexFile, 0);
+    WriteText(door, MenuPrompt(s.MinutesLeft), 11, 0, 0, 0, 20, 2, 0, 0, 0);
+    ReadInput(door, 2, 300, 3, 0);
+    std::string answer = Upper(s.InputText);
+    if (IsIssueNumber(answer)) {
+      std::string issue = settings.base_name + s.InputText;
+      if (door.platform.files.Exists(Trim(issue))) {
+        ShowFile(door, issue, 0);
+        if (Upper(s.InputText) != "E") PressEnter(door);
+      } else {
+        ShowFile(door, issue, 1);
+      }
+    } else if (answer == "Q") {
+      exitCode = "Y";
+      message = "Returned to BBS";
+      break;
+    } else if (answer == "G") {
+      exitCode = "G";
+      s.LogoffRequested = kOn1;
+      message = "Logged off";
+      break;
+    }
+  }
+  AppendLog(door, logFile, UsageLogLine('!', door.platform.clock.Now(), s.UserName, message));
+  ClearScreen(door);
+  ExitDoor(door, exitCode);
+}
+
+}  // namespace folvane
