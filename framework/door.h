@@ -44,6 +44,8 @@ struct Door {
   std::unique_ptr<DosTextReader> config;
   // The port arguments of StartDoor, for the idle refresh.
   int port_irq = 0;
+  // The caller's security level as the drop file gave it (shown on the status bar).
+  int32_t security_at_start = 0;
   // StartDoor armed the framework error trap (step 9).
   bool error_trap_armed = false;
 };

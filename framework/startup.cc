@@ -125,6 +125,7 @@ void StartDoor(Door& door) {
   if (kind == DropFileType::None) ConfigurationError(door);
   RunDropFileReader(door, kind);
 
+  door.security_at_start = s.SecurityLevel;
   s.LocalMode = s.BaudText == "LOCAL" ? kOn1 : kOff1;
   EnableKeyHandlers(door);
   InstallHandler(door, EventKind::Tick, TimeCheck);
