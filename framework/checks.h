@@ -3,16 +3,29 @@
 // toggles, ToggleDisplay (F9), and the sysop-next keys (Alt+X, Alt+N).
 #pragma once
 
+#include <string>
+
 #include "framework/door.h"
 
 namespace folvane {
+
+// The line of the keyboard time-out: "Keyboard timeout after 5.0 minutes . . .".
+std::string KeyboardTimeoutText(int16_t idleLimit);
+// Seconds since lastActivity, counting one midnight crossing.
+double IdleSeconds(double nowSeconds, double lastActivity);
+// The idle limit in force: below 60 seconds it is 300.
+int16_t EffectiveIdleLimit(int16_t idleLimit);
+// From an idle time, the seconds until IdleCheck next has work: just past the
+// limit, or the start of the next port-refresh window (50-55 s, 110-115 s) of
+// a remote session; 0 inside a window.
+double SecondsToIdleWork(double idle, int16_t idleLimit, bool remote);
 
 // NowMinute, DoorMinutes, MinutesUsed, MinutesLeft from the clock.
 void UpdateTime(Door& door);
 // Timer handler: UpdateStatusBar; fewer than 2 minutes left ends the session ("Y").
 void TimeCheck(Door& door);
 // Carrier handler: the local message, then ExitDoor "N".
-void CarrierLost(Door& door);
+[[noreturn]] void CarrierLost(Door& door);
 // Called by ReadInput on every pass with a copy of LastActivity: keyboard
 // time-out, and the port refresh in the idle windows of a remote session.
 void IdleCheck(Door& door, float lastActivity);

@@ -1,9 +1,166 @@
 #include "status/status_bar.h"
 
+#include <string_view>
+
 #include "framework/checks.h"
+#include "framework/errors.h"
+#include "framework/text_forms.h"
 
 namespace folvane {
-// Placeholder until the status bar is built.
-void UpdateStatusBar(Door& door) { UpdateTime(door); }
-void ToggleKeyHelp(Door& door) { door.session.HelpShown = door.session.HelpShown ? 0 : 1; }
+namespace {
+
+constexpr char kUp = 24, kDown = 25, kRight = 26, kLeft = 27;
+
+std::string Arrow(char c) { return std::string(1, c); }
+
+const char* YesNo(int16_t flag) { return flag == kYes16 ? "Y" : "N"; }
+
+// Runs one of the two routines under their own trap: a run-time error goes
+// straight to the error reporter.
+template <typename F>
+void Trapped(Door& door, F body) {
+  try {
+    body();
+  } catch (const RunTimeError& e) {
+    ReportError(door, e.code, e.location);
+  }
+}
+
+void Draw(LocalScreen& screen, const std::vector<StatusText>& texts) {
+  for (const StatusText& t : texts) screen.PutText(t.row, t.column, t.text, t.attr);
+}
+
+void BlankRows(LocalScreen& screen) {
+  const std::string blanks(kScreenColumns, ' ');
+  screen.PutText(24, 1, blanks, kBarAttr);
+  screen.PutText(25, 1, blanks, kBarAttr);
+}
+
+}  // namespace
+
+std::string NodeText(int16_t node) { return std::to_string(node) + (node < 10 ? " " : ""); }
+
+std::string ThreeWide(int value) {
+  std::string digits = std::to_string(value);
+  if (digits.size() > 3) return "%" + digits;
+  return std::string(3 - digits.size(), ' ') + digits;
+}
+
+std::string TimesOnText(int16_t timesOn) {
+  std::string digits = std::to_string(timesOn);
+  if (timesOn < 10) return (timesOn < 0 ? "" : " ") + digits + " ";
+  if (timesOn >= 1000) digits.insert(digits.size() - 3, ",");
+  return digits;
+}
+
+int TitleColumn(int titleLength, int cursorAfterName) {
+  int diff = 79 - titleLength;
+  int column = diff >= 0 ? diff / 2 : -((-diff + 1) / 2);
+  return column < cursorAfterName ? cursorAfterName + 2 : column;
+}
+
+std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart, const DateTime& now) {
+  std::vector<StatusText> t;
+  std::string node = NodeText(s.NodeNumber);
+  t.push_back({24, 1, node, kNodeAttr});
+
+  bool correcting = s.LocalMode == kOff1 && s.ErrorCorrecting != 0;
+  std::string line = "(" + s.BaudText + (correcting ? "E" : "") + ") " + s.UserName;
+  int nameColumn = 1 + static_cast<int>(node.size());
+  t.push_back({24, nameColumn, line, kBarAttr});
+
+  std::string title = s.DoorTitle + s.DoorVersion;
+  int cursor = nameColumn + static_cast<int>(line.size());
+  t.push_back({24, TitleColumn(static_cast<int>(title.size()), cursor), title, kBarAttr});
+  t.push_back({24, 71, ThreeWide(s.MinutesUsed), kBarAttr});
+  if (IsPcboardKind(s.DropFileType)) t.push_back({24, 74, s.SysopNextFlag, kSysopNextAttr});
+  t.push_back({24, 75, s.LogonTime, kBarAttr});
+
+  t.push_back({25, 1, s.AnsiDetected == kYes16 ? "G" : "A", kBarAttr});
+  t.push_back({25, 3, "(" + s.LastCallDate + ")  ", kBarAttr});
+  t.push_back({25, 15, "Sec(" + std::to_string(securityAtStart) + ")=" + std::to_string(s.SecurityLevel), kBarAttr});
+  t.push_back({25, 27,
+               "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + std::to_string(s.Uploads) + ":" +
+                   std::to_string(s.Downloads),
+               kBarAttr});
+  t.push_back({25, 60, "HOME=Help", kBarAttr});
+  t.push_back({25, 71, ThreeWide(s.MinutesLeft), kBarAttr});
+  t.push_back({25, 75, ClockMinutes(now), kBarAttr});
+  return t;
+}
+
+std::vector<StatusText> KeyHelpTexts(const Session& s) {
+  std::vector<StatusText> t;
+  std::string node = NodeText(s.NodeNumber);
+  t.push_back({24, 1, node, kNodeAttr});
+  std::string keys;
+  if (IsPcboardKind(s.DropFileType)) {
+    keys = "ALT-N = NEXT   ALT-X = DOS    " + Arrow(kUp) + " = Time+   " + Arrow(kDown) + " = Time-   " +
+           Arrow(kRight) + " = Level+   " + Arrow(kLeft) + " = Level-";
+  } else {
+    keys = " " + Arrow(kUp) + " = Add Time     " + Arrow(kDown) + " = Subtract Time     " + Arrow(kRight) +
+           " = Add Level     " + Arrow(kLeft) + " = Subtract Level ";
+  }
+  t.push_back({24, 1 + static_cast<int>(node.size()), keys, kBarAttr});
+  t.push_back({25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kBarAttr});
+  t.push_back({25, 12, YesNo(s.PrinterFlag), kBarAttr});
+  t.push_back({25, 24, YesNo(s.PageBellFlag), kBarAttr});
+  t.push_back({25, 47, YesNo(s.CallerAlarmFlag), kBarAttr});
+  return t;
+}
+
+void UpdateStatusBar(Door& door) {
+  Trapped(door, [&] {
+    Session& s = door.session;
+    LocalScreen& screen = door.platform.screen;
+    UpdateTime(door);
+    if (s.LocalDisplay == kYes16) {
+      int16_t row = s.CursorRow, column = s.CursorColumn;
+      screen.SetView(1, 25);
+      if (s.HelpShown == kOn1) {
+        s.HelpShown = kOff1;
+        BlankRows(screen);
+      }
+      Draw(screen, StatusBarTexts(s, door.security_at_start, door.platform.clock.Now()));
+      s.CursorRow = row;
+      s.CursorColumn = column;
+      screen.Locate(row, column);
+    }
+    screen.SetView(1, 23);
+    screen.SetColor(7, 0);
+  });
+}
+
+void ToggleKeyHelp(Door& door) {
+  Trapped(door, [&] {
+    Session& s = door.session;
+    LocalScreen& screen = door.platform.screen;
+    if (s.HelpShown == kOff1) {
+      s.HelpShown = kOn1;
+      if (s.LocalDisplay != kYes16) return;
+      int row = screen.Row(), column = screen.Column();
+      screen.SetView(1, 25);
+      BlankRows(screen);
+      Draw(screen, KeyHelpTexts(s));
+      screen.SetView(1, 23);
+      screen.SetColor(7, 0);
+      if (row > 23) row = 23;
+      screen.Locate(row, column);
+      screen.ShowCursor(true);
+      s.CursorRow = static_cast<int16_t>(row);
+      s.CursorColumn = static_cast<int16_t>(column);
+    } else {
+      s.HelpShown = kOff1;
+      if (s.LocalDisplay != kYes16) return;
+      int row = screen.Row(), column = screen.Column();
+      screen.SetView(1, 25);
+      BlankRows(screen);
+      screen.SetView(1, 23);
+      screen.Locate(row, column);
+      screen.ShowCursor(true);
+      UpdateStatusBar(door);
+    }
+  });
+}
+
 }  // namespace folvane

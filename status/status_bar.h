@@ -1,12 +1,52 @@
 // Module STATUS: rows 24 and 25 of the local screen, the sysop's bar and the
 // key help. UpdateStatusBar runs the time accounting first, drawn or not.
+// The rows are formed as lists of positioned texts by pure functions and only
+// then put on the screen; a text that runs past column 80 is cut there.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "framework/door.h"
 
 namespace folvane {
 
+// One text of the bar or the key help, at its row and column, in one attribute.
+struct StatusText {
+  int row = 0;
+  int column = 0;
+  std::string text;
+  uint8_t attr = 0;
+  bool operator==(const StatusText&) const = default;
+};
+
+inline constexpr uint8_t kBarAttr = 0x70;        // 0 on 7
+inline constexpr uint8_t kNodeAttr = 0x4E;       // 14 on 4
+inline constexpr uint8_t kSysopNextAttr = 0xF0;  // 16 on 7 (blinking 0 on 7)
+
+// The node number trimmed, with one blank after it when it is below 10.
+std::string NodeText(int16_t node);
+// A value right-aligned in three columns; one that does not fit is "%" and its digits.
+std::string ThreeWide(int value);
+// The "Times On=" figure: "##,###", "#,###", "###", "##", or " 7 " / "-3 " below 10.
+std::string TimesOnText(int16_t timesOn);
+// Where the title starts: (79 - length) / 2 rounded down, or two columns right of
+// the cursor after the user name when that column lies left of it.
+int TitleColumn(int titleLength, int cursorAfterName);
+
+// The bar's texts in drawing order (later texts overwrite earlier ones).
+// securityAtStart is the number shown between "Sec(" and ")=".
+std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart, const DateTime& now);
+// The key help's texts in drawing order, drawn over rows of blanks in kBarAttr.
+std::vector<StatusText> KeyHelpTexts(const Session& s);
+
+// Time accounting (NowMinute, DoorMinutes, MinutesUsed, MinutesLeft), then,
+// while LocalDisplay is -1, the bar (clearing the help: HelpShown 0). Leaves
+// the 1-23 view, colour 7 on 0 and the cursor at CursorRow, CursorColumn.
 void UpdateStatusBar(Door& door);
+// Flips HelpShown; while LocalDisplay is -1 shows the key help or brings the
+// bar back. The cursor returns to its place (row 23 at most, visible).
 void ToggleKeyHelp(Door& door);
 
 }  // namespace folvane
