@@ -4,57 +4,97 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "framework/errors_types.h"
 #include "framework/events.h"
 
 namespace folvane {
 
+namespace {
+
+bool IsDigit(std::string_view t, size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; }
+
+// The value of a number text already cut to its extent ("-12.5e3"), read
+// without regard to the locale. Too large a magnitude gives the largest
+// double of that sign, too small a one 0.
+double ParseNumber(std::string_view num) {
+  bool negative = !num.empty() && num[0] == '-';
+  if (!num.empty() && (num[0] == '-' || num[0] == '+')) num.remove_prefix(1);
+  std::string text(num);
+  for (char& c : text)
+    if (c == 'd' || c == 'D') c = 'e';
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+  (void)end;
+  if (ec == std::errc::result_out_of_range) {
+    // Decimal order of magnitude: digits before the point (leading zeros
+    // aside) or minus the zeros after it, plus the exponent.
+    long order = 0;
+    size_t i = 0;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i < text.size() && text[i] >= '1' && text[i] <= '9') {
+      while (IsDigit(text, i)) ++i, ++order;
+    } else if (i < text.size() && text[i] == '.') {
+      ++i;
+      while (i < text.size() && text[i] == '0') ++i, --order;
+    }
+    size_t e = text.find_first_of("eE");
+    if (e != std::string::npos) order += std::strtol(text.c_str() + e + 1, nullptr, 10);
+    v = order > 0 ? std::numeric_limits<double>::max() : 0.0;
+  }
+  return negative ? -v : v;
+}
+
+}  // namespace
+
 double NumberValue(std::string_view t) {
   size_t i = 0;
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
   size_t start = i;
-  auto digit = [&](size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   size_t digits = 0;
-  while (digit(i)) ++i, ++digits;
+  while (IsDigit(t, i)) ++i, ++digits;
   if (i < t.size() && t[i] == '.') {
     size_t j = i + 1;
     size_t frac = 0;
-    while (digit(j)) ++j, ++frac;
+    while (IsDigit(t, j)) ++j, ++frac;
     if (frac > 0 || digits > 0) i = j, digits += frac;
   }
   if (digits == 0) return 0;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
     size_t j = i + 1;
     if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    if (digit(j)) {
-      while (digit(j)) ++j;
+    if (IsDigit(t, j)) {
+      while (IsDigit(t, j)) ++j;
       i = j;
     }
   }
-  std::string num(t.substr(start, i - start));
-  for (char& c : num)
-    if (c == 'd' || c == 'D') c = 'e';
-  double v = std::strtod(num.c_str(), nullptr);
-  return std::isfinite(v) ? v : (v > 0 ? 1e308 : -1e308);
+  return ParseNumber(t.substr(start, i - start));
 }
 
-double RoundHalfEven(double v) { return std::nearbyint(v); }  // default rounding mode: to even
+double RoundHalfEven(double v) {
+  if (!std::isfinite(v)) return v;
+  double down = std::floor(v);
+  double diff = v - down;
+  if (diff > 0.5) return down + 1;
+  if (diff < 0.5) return down;
+  return std::fmod(down, 2.0) == 0 ? down : down + 1;
+}
 
 int16_t ToInt16(double v) {
   if (std::isnan(v)) return 0;
   double r = RoundHalfEven(v);
-  if (r > 32767) return 32767;
-  if (r < -32768) return -32768;
+  if (r > INT16_MAX) return INT16_MAX;
+  if (r < INT16_MIN) return INT16_MIN;
   return static_cast<int16_t>(r);
 }
 
 int32_t ToInt32(double v) {
   if (std::isnan(v)) return 0;
   double r = RoundHalfEven(v);
-  if (r > 2147483647.0) return 2147483647;
-  if (r < -2147483648.0) return INT32_MIN;
+  if (r > INT32_MAX) return INT32_MAX;
+  if (r < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(r);
 }
 
@@ -73,10 +113,18 @@ std::string Upper(std::string_view t) {
 }
 
 std::string NumberText(double v) {
-  if (v == 0) return "0";
-  char buf[512];
+  if (std::isnan(v) || v == 0) return "0";
+  if (std::isinf(v)) v = v > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
+  // Fixed notation with the fewest digits that read back to the same double;
+  // the widest (the smallest subnormal) takes under 330 characters.
+  char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::to_string(v);
+  return std::string(buf, r.ptr);
+}
+
+std::string PaddedNumberText(double v) {
+  std::string text = NumberText(v);
+  return text[0] == '-' ? text : " " + text;
 }
 
 std::string DoorSysDate(std::string_view t) {

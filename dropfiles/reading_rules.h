@@ -14,11 +14,15 @@
 namespace folvane {
 
 // The numeric value of a text: leading blanks, tabs and LFs skipped; sign,
-// digits, a decimal point with digits, an exponent; 0 when there is none.
+// digits, a decimal point with digits, an exponent (E or D); the first other
+// character ends it; 0 when there is none. Independent of the locale; a
+// magnitude beyond the double range gives the largest double of that sign.
 double NumberValue(std::string_view text);
 // Rounds to the nearest integer, halves to even.
 double RoundHalfEven(double v);
-// NumberValue rounded (halves to even) and clamped to the field's range.
+// A value rounded (halves to even) and clamped to the field's range, so an
+// oversized figure (99999 minutes for unlimited time) is stored as the limit,
+// never an overflow error.
 int16_t ToInt16(double v);
 int32_t ToInt32(double v);
 inline int16_t Int16Value(std::string_view text) { return ToInt16(NumberValue(text)); }
@@ -32,6 +36,8 @@ std::string Upper(std::string_view text);
 // zeros, no decimal point for whole values; a fraction as the shortest decimal
 // that reads back to the same double.
 std::string NumberText(double v);
+// The padded form: NumberText with one leading blank unless it starts with "-".
+std::string PaddedNumberText(double v);
 
 // Dates: "mm/dd/yy" -> chars 1-2 "-" chars 4-5 "-" last two; CALLINFO.BBS:
 // first 8 chars with "/" -> "-"; users file "yymmdd" -> "mm-dd-yy"; today as "mm-dd-yy".
@@ -53,8 +59,9 @@ std::string FirstNameOf(std::string_view user_name);
 // then the program ends.
 [[noreturn]] void SizeCheckFailed(Door& door, std::string_view message, int fore, int units);
 
-// Reads a whole DOS text drop file into lines (see DosTextReader); at most
-// `max_lines` lines are taken (the rest is not read).
+// Reads a DOS text drop file into lines (see DosTextReader); at most
+// `max_lines` lines are taken (the rest is not read), fewer when the file is
+// shorter: a reader that needs them all reads with DosTextReader::ReadLine.
 std::vector<std::string> ReadDropLines(Door& door, std::string_view path, size_t max_lines);
 
 // The one write-back helper for text drop files: the lines joined with CR LF
