@@ -1,12 +1,406 @@
 #include "platform/linux/linux_serial_port.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "framework/errors_types.h"
+#include "platform/linux/posix_file_system.h"
+#include "platform/linux/signals.h"
 
 namespace folvane {
+namespace {
 
-// Placeholder until the line driver is built.
-void LinuxSerialPort::ComOpen(int port, int, int, int, long, int) {
-  if (port != 0) Fail(68, "serial driver not built");
+constexpr int16_t kErrDeviceUnavailable = 68;
+constexpr int kFlowRtsCts = 2;
+// Received bytes read ahead of the door at most; the rest waits in the kernel.
+constexpr size_t kMaxBuffered = 64 * 1024;
+constexpr size_t kReadChunk = 4096;
+// A send that makes no progress this long (CTS held low, a caller that never
+// reads) is a dead line.
+constexpr double kSendStallSeconds = 60;
+constexpr int kSendPollMs = 1000;
+
+int16_t OpenErrorCode(int err) {
+  switch (err) {
+    case ENOENT: case ENXIO: case ENODEV: case EBUSY: case EBADF: case ENOTTY: return kErrDeviceUnavailable;
+    default: return ErrorCodeForErrno(err);
+  }
+}
+
+[[noreturn]] void FailOpen(const std::string& what, int err) {
+  Fail(OpenErrorCode(err), what + ": " + std::strerror(err));
+}
+
+speed_t SpeedConstant(long speed) {
+  switch (speed) {
+    case 300: return B300; case 1200: return B1200; case 2400: return B2400; case 4800: return B4800;
+    case 9600: return B9600; case 19200: return B19200; case 38400: return B38400;
+    case 57600: return B57600; case 115200: return B115200; default: return B0;
+  }
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
+}
+
+bool TelnetRequested() {
+  const char* v = std::getenv("TESSALY_TELNET");
+  return v && std::strcmp(v, "1") == 0;
+}
+
+}  // namespace
+
+LineSpec ParseLineSpec(const char* value, int port) {
+  LineSpec s;
+  if (!value) {
+    s.kind = LineSpec::kDevice;
+    s.path = "/dev/ttyS" + std::to_string(port - 1);
+    return s;
+  }
+  std::string_view v = value;
+  if (v == "stdio") {
+    s.kind = LineSpec::kStdio;
+  } else if (v.substr(0, 3) == "fd:") {
+    std::string_view n = v.substr(3);
+    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string_view::npos) return s;
+    s.kind = LineSpec::kDescriptor;
+    s.fd = std::atoi(std::string(n).c_str());
+  } else if (!v.empty()) {
+    s.kind = LineSpec::kDevice;
+    s.path = std::string(v);
+  }
+  return s;
+}
+
+void MakeRawLine(termios& t, bool serial, bool rts_cts) {
+  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  t.c_cflag |= CREAD;
+  if (rts_cts) t.c_cflag |= CRTSCTS;
+  if (serial) t.c_cflag &= ~HUPCL;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+}
+
+LinuxSerialPort::~LinuxSerialPort() {
+  ComClose();
+  if (held_fd_ >= 0) close(held_fd_);
+}
+
+void LinuxSerialPort::TakeOver(SavedFd& saved, int fd, bool set_raw, bool rts_cts) {
+  saved = SavedFd{};
+  saved.fd = fd;
+  saved.flags = fcntl(fd, F_GETFL);
+  if (saved.flags < 0) FailOpen("fd " + std::to_string(fd), errno);
+  fcntl(fd, F_SETFL, saved.flags | O_NONBLOCK);
+  if (set_raw && isatty(fd) && tcgetattr(fd, &saved.attrs) == 0) {
+    saved.tty = true;
+    // A serial line keeps HUPCL cleared after the session too.
+    if (modem_) saved.attrs.c_cflag &= ~HUPCL;
+    termios raw = saved.attrs;
+    MakeRawLine(raw, modem_, rts_cts);
+    tcsetattr(fd, TCSANOW, &raw);
+  }
+}
+
+void LinuxSerialPort::GiveBack(SavedFd& saved) {
+  if (saved.fd < 0) return;
+  if (saved.tty) tcsetattr(saved.fd, TCSANOW, &saved.attrs);
+  fcntl(saved.fd, F_SETFL, saved.flags);
+  saved = SavedFd{};
+}
+
+void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long speed, int flow) {
+  if (port <= 0) return;
+  if (open_) ComClose();
+  InstallLineSignals();
+
+  std::string var = "TESSALY_COM" + std::to_string(port);
+  const char* value = std::getenv(var.c_str());
+  LineSpec spec = ParseLineSpec(value, port);
+  std::string key = var + "=" + (value ? value : "");
+  if (key != spec_key_) {
+    buf_.clear();
+    pos_ = 0;
+    telnet_in_.Reset();
+    spec_key_ = key;
+  }
+
+  int in = -1, out = -1;
+  switch (spec.kind) {
+    case LineSpec::kInvalid:
+      Fail(kErrDeviceUnavailable, var + ": not a device, stdio or fd:N");
+    case LineSpec::kStdio:
+      in = STDIN_FILENO;
+      out = STDOUT_FILENO;
+      break;
+    case LineSpec::kDescriptor:
+      in = out = spec.fd;
+      break;
+    case LineSpec::kDevice: {
+      int fd;
+      do fd = open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      while (fd < 0 && errno == EINTR);
+      if (fd < 0) {
+        // The same device as before that has gone away (a bridge that hung
+        // up meanwhile): carry on with the kept descriptor, which reports the hang-up.
+        if (held_fd_ < 0 || held_path_ != spec.path) FailOpen(spec.path, errno);
+        fd = held_fd_;
+        held_fd_ = -1;
+      }
+      in = out = fd;
+      break;
+    }
+  }
+  if (fcntl(in, F_GETFD) < 0) FailOpen(var, errno);
+  if (out != in && fcntl(out, F_GETFD) < 0) FailOpen(var, errno);
+  if (held_fd_ >= 0 && held_fd_ != in) {
+    close(held_fd_);
+    held_fd_ = -1;
+  }
+
+  int bits = 0;
+  modem_ = ioctl(in, TIOCMGET, &bits) == 0;
+  bool rts_cts = modem_ && flow == kFlowRtsCts;
+  TakeOver(saved_in_, in, true, rts_cts);
+  if (out != in) TakeOver(saved_out_, out, !SameTerminal(in, out), rts_cts);
+  if (speed > 0 && saved_in_.tty) {
+    termios t;
+    if (tcgetattr(in, &t) == 0) {
+      speed_t s = SpeedConstant(speed);
+      if (s != B0) cfsetspeed(&t, s);
+      t.c_cflag &= ~(CSIZE | PARENB | PARODD);
+      t.c_cflag |= data_bits == 7 ? CS7 : CS8;
+      if (parity == 1) t.c_cflag |= PARENB | PARODD;
+      if (parity == 2) t.c_cflag |= PARENB;
+      tcsetattr(in, TCSANOW, &t);
+    }
+  }
+  if (modem_) {
+    int up = TIOCM_DTR | TIOCM_RTS;
+    ioctl(in, TIOCMBIS, &up);
+  }
+
+  spec_ = spec;
+  in_ = in;
+  out_ = out;
+  telnet_ = TelnetRequested();
+  hung_up_ = false;
+  open_ = true;
+  clock_.Watch(in_);
+  signal_seen_ = false;
+  if (!SignalSeen()) clock_.Watch(LineSignalFd());
+}
+
+void LinuxSerialPort::ComClose() {
+  if (!open_) return;
+  clock_.Unwatch(in_);
+  clock_.Unwatch(LineSignalFd());
+  if (saved_out_.fd >= 0) GiveBack(saved_out_);
+  GiveBack(saved_in_);
+  if (spec_.kind == LineSpec::kDevice) {
+    // Kept until the next open or the end of the program: closing the last
+    // descriptor of a pty would hang up the bridge on the other side.
+    if (held_fd_ >= 0) close(held_fd_);
+    held_fd_ = in_;
+    held_path_ = spec_.path;
+  }
+  in_ = out_ = -1;
+  open_ = false;
+}
+
+bool LinuxSerialPort::SignalSeen() {
+  if (!LineSignalRaised()) return false;
+  if (!signal_seen_) {
+    signal_seen_ = true;
+    DrainLineSignalPipe();
+    clock_.Unwatch(LineSignalFd());
+  }
+  return true;
+}
+
+void LinuxSerialPort::NoteHangup() {
+  if (!hung_up_) {
+    hung_up_ = true;
+    clock_.Unwatch(in_);  // a hung-up line polls readable forever
+  }
+  RaiseNotice();
+}
+
+bool LinuxSerialPort::DcdLow() {
+  if (!modem_) return false;
+  int bits = 0;
+  if (ioctl(in_, TIOCMGET, &bits) == 0) return !(bits & TIOCM_CAR);
+  if (errno == EIO) NoteHangup();  // the kernel hung the line up
+  return hung_up_;
+}
+
+bool LinuxSerialPort::Fill() {
+  if (hung_up_) return false;
+  if (pos_ > 0 && pos_ == buf_.size()) {
+    buf_.clear();
+    pos_ = 0;
+  }
+  bool got = false;
+  while (buf_.size() - pos_ < kMaxBuffered) {
+    char tmp[kReadChunk];
+    ssize_t n = read(in_, tmp, sizeof tmp);
+    if (n > 0) {
+      size_t before = buf_.size();
+      if (telnet_) telnet_in_.Filter(std::string_view(tmp, n), buf_);
+      else buf_.append(tmp, n);
+      if (buf_.size() > before) got = true;
+      if (got) break;
+      continue;  // only telnet commands so far
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    NoteHangup();  // end of file, EIO, a reset connection
+    break;
+  }
+  return got;
+}
+
+bool LinuxSerialPort::LineGone() {
+  if (hung_up_ || SignalSeen()) return true;
+  if (DcdLow()) return true;
+  pollfd p{in_, POLLIN | POLLRDHUP, 0};
+  int r;
+  do r = poll(&p, 1, 0);
+  while (r < 0 && errno == EINTR);
+  if (r > 0) {
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) {
+      NoteHangup();
+      return true;
+    }
+    if ((p.revents & POLLIN) && pos_ == buf_.size()) Fill();  // finds an end of file
+  }
+  return hung_up_;
+}
+
+int LinuxSerialPort::ComCarrierLost() {
+  if (!open_) return 0;
+  return LineGone() ? 1 : 0;
+}
+
+int LinuxSerialPort::ComCharsWaiting() {
+  if (!open_) return 0;
+  if (LineGone()) {
+    RaiseNotice();
+    return 0;
+  }
+  if (pos_ == buf_.size()) Fill();
+  return pos_ < buf_.size() ? 1 : 0;
+}
+
+int LinuxSerialPort::ComReadChar() {
+  if (!open_) return 0;
+  if (pos_ == buf_.size() && !Fill()) return 0;
+  return static_cast<unsigned char>(buf_[pos_++]);
+}
+
+bool LinuxSerialPort::WriteAll(std::string_view data) {
+  double stalled_since = -1;
+  while (!data.empty()) {
+    ssize_t n = write(out_, data.data(), data.size());
+    if (n > 0) {
+      data.remove_prefix(static_cast<size_t>(n));
+      stalled_since = -1;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) {
+      if (SignalSeen()) return false;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      double now = clock_.Monotonic();
+      if (stalled_since < 0) stalled_since = now;
+      if (now - stalled_since >= kSendStallSeconds) {
+        NoteHangup();
+        return false;
+      }
+      pollfd p[2] = {{out_, POLLOUT, 0}, {LineSignalFd(), POLLIN, 0}};
+      int r = poll(p, LineSignalFd() >= 0 ? 2 : 1, kSendPollMs);
+      if (r < 0 && errno != EINTR) {
+        NoteHangup();
+        return false;
+      }
+      if (SignalSeen()) return false;
+      if (r > 0 && (p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        NoteHangup();
+        return false;
+      }
+      if (notice_enabled_ && DcdLow()) return false;
+      continue;
+    }
+    NoteHangup();  // EIO, EPIPE, ECONNRESET: the caller is gone
+    return false;
+  }
+  return true;
+}
+
+void LinuxSerialPort::ComSend(std::string_view bytes) {
+  if (!open_ || bytes.empty()) return;
+  // A dead line drops the send at once. Carrier low only counts while the
+  // notice is on: the hang-up sequence talks to the modem after DTR drops.
+  if (hung_up_ || SignalSeen() || (notice_enabled_ && DcdLow())) {
+    RaiseNotice();
+    return;
+  }
+  bool ok = telnet_ ? WriteAll(TelnetEscape(bytes)) : WriteAll(bytes);
+  if (!ok) RaiseNotice();
+}
+
+void LinuxSerialPort::ComSetDtr(int on) {
+  if (!open_ || !modem_) return;
+  int dtr = TIOCM_DTR;
+  ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &dtr);
+}
+
+void LinuxSerialPort::ComFlushInput() {
+  if (!open_) return;
+  buf_.clear();
+  pos_ = 0;
+  if (saved_in_.tty) {
+    tcflush(in_, TCIFLUSH);
+    return;
+  }
+  // A socket or a pipe: discard what has arrived so far.
+  for (size_t total = 0; total < 16 * kMaxBuffered && !hung_up_;) {
+    char tmp[kReadChunk];
+    ssize_t n = read(in_, tmp, sizeof tmp);
+    if (n > 0) {
+      total += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      NoteHangup();
+    }
+  }
+}
+
+void LinuxSerialPort::SetCarrierNotice(bool enabled) {
+  notice_enabled_ = enabled;
+  notice_raised_ = false;
+}
+
+bool LinuxSerialPort::TakeCarrierNotice() {
+  // Only what is already known: this runs at every safe point.
+  if (notice_enabled_ && open_ && (hung_up_ || LineSignalRaised())) notice_raised_ = true;
+  bool raised = notice_raised_;
+  notice_raised_ = false;
+  return raised;
 }
 
 }  // namespace folvane
