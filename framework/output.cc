@@ -1,10 +1,135 @@
 #include "framework/output.h"
 
+#include <algorithm>
+#include <string>
+
+#include "framework/ansi.h"
+#include "framework/events.h"
+#include "status/status_bar.h"
+
 namespace folvane {
-// Placeholder until the output engine is built.
-void WriteText(Door&, std::string_view, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t,
-               int16_t, int16_t, int16_t) {}
-void NewLines(Door&, int16_t) {}
-void ClearScreen(Door&) {}
-void DetectAnsi(Door& door) { door.session.AnsiDetected = -1; }
+namespace {
+
+constexpr int kScreenBottom = 25;
+constexpr int kBarBack = 7;
+constexpr int kPlainFore = 7;
+
+bool SendsToModem(const Session& s) { return s.LocalMode != kOn1; }
+bool ShowsLocally(const Session& s) { return s.LocalDisplay == kYes16; }
+
+}  // namespace
+
+void WriteText(Door& door, std::string_view text, int16_t fore, int16_t back, int16_t blink,
+               int16_t beep, int16_t row, int16_t column, int16_t lineBreak, int16_t centre,
+               int16_t caseMode) {
+  SafePoint(door);
+  Session& s = door.session;
+
+  if (row != 0) s.CursorRow = row;
+  if (column != 0) s.CursorColumn = column;
+  const std::string shown = ApplyCase(text, caseMode);
+  if (centre == 1) s.CursorColumn = static_cast<int16_t>(CentreColumn(shown.size()));
+
+  const Rendering r = RenderText(shown, fore, back, blink != 0, s.AnsiGraphics, s.RawNextWrite == kOn1);
+
+  s.CursorRow = ClampRow(s.CursorRow);
+  s.CursorColumn = ClampColumn(s.CursorColumn);
+
+  if (SendsToModem(s)) {
+    door.platform.serial.ComSend(
+        ModemString(r, shown, s.AnsiDetected, s.AnsiGraphics, s.CursorRow, s.CursorColumn, beep != 0));
+  }
+
+  if (ShowsLocally(s)) {
+    LocalScreen& screen = door.platform.screen;
+    screen.SetColor(r.outer_fore, r.outer_back);
+    screen.Locate(s.CursorRow, s.CursorColumn);
+    if (r.has_pair) {
+      screen.Print(r.before);
+      screen.SetColor(r.inner_fore, r.outer_back);
+      screen.Print(r.middle);
+      screen.SetColor(r.outer_fore, r.outer_back);
+      screen.Print(r.after);
+    } else {
+      screen.Print(shown);
+    }
+  }
+
+  if (lineBreak != 0) {
+    NewLines(door, 1);
+  } else {
+    const size_t advanced = std::min<size_t>(s.CursorColumn + shown.size(), kTextColumns);
+    s.CursorColumn = static_cast<int16_t>(advanced);
+  }
+
+  if (SendsToModem(s) && blink != 0) door.platform.serial.ComSend(kResetSeq);
+
+  door.platform.screen.SetColor(kBrightWhite, 0);
+  s.RawNextWrite = kOff1;
+}
+
+void NewLines(Door& door, int16_t count) {
+  SafePoint(door);
+  Session& s = door.session;
+  for (int i = 0; i < count; ++i) {
+    if (SendsToModem(s)) door.platform.serial.ComSend(kCrLfText);
+    if (ShowsLocally(s)) door.platform.screen.NewLine();
+    ++s.CursorRow;
+    if (s.CursorRow > kTextRows) {
+      if (SendsToModem(s)) door.platform.serial.ComSend(kCrLfText);
+      s.CursorRow = kTextRows;
+    }
+    s.CursorColumn = 1;
+  }
+}
+
+void ClearScreen(Door& door) {
+  SafePoint(door);
+  Session& s = door.session;
+  s.CursorRow = 1;
+  s.CursorColumn = 1;
+
+  if (SendsToModem(s)) {
+    std::string seq(kBrightWhiteSeq);
+    if (s.AnsiDetected == kYes16) seq += kClearSeq;
+    else seq += kFormFeed;
+    door.platform.serial.ComSend(seq);
+  }
+
+  if (ShowsLocally(s)) {
+    LocalScreen& screen = door.platform.screen;
+    screen.SetView(1, kScreenBottom);
+    screen.SetColor(kPlainFore, 0);
+    screen.Clear();
+    const std::string blanks(kTextColumns, ' ');
+    screen.PutText(kTextRows + 1, 1, blanks, AttrFor(0, kBarBack));
+    screen.PutText(kTextRows + 2, 1, blanks, AttrFor(0, kBarBack));
+    screen.SetColor(kPlainFore, 0);
+    screen.SetView(1, kTextRows);
+    screen.Locate(1, 1);
+    screen.ShowCursor(true);
+  }
+  // Also with the display off: the bar then only brings the time figures up to date.
+  UpdateStatusBar(door);
+}
+
+void DetectAnsi(Door& door) {
+  Session& s = door.session;
+  if (s.LocalMode == kOn1) {
+    s.AnsiDetected = kYes16;
+    return;
+  }
+  SerialPort& port = door.platform.serial;
+  port.ComFlushInput();
+  port.ComSend(kPositionQuery);
+  door.platform.clock.PauseSeconds(2);
+  while (port.ComCharsWaiting()) {
+    if (port.ComReadChar() == '[') {
+      s.AnsiDetected = kYes16;
+      port.ComFlushInput();
+      return;
+    }
+  }
+}
+
 }  // namespace folvane
