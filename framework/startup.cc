@@ -67,13 +67,24 @@ void EnableKeyHandlers(Door& door) {
 
 std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq) {
   std::string line = Upper(commandLine);
-  size_t lead = line.find_first_not_of(' ');
-  line = lead == std::string::npos ? "" : line.substr(lead);
-  size_t slash = line.find('/');
-  if (slash != std::string::npos) {
-    char c = slash + 1 < line.size() ? line[slash + 1] : '\0';
-    irq = (c >= '0' && c <= '9') ? static_cast<int16_t>(c - '0') : 0;
-    line.resize(slash);
+  // The IRQ switch is a word of its own: "/" and one or two characters. A "/"
+  // inside a word belongs to a path, since Linux paths are full of them.
+  size_t pos = 0;
+  bool first = true;
+  while (pos < line.size()) {
+    size_t start = line.find_first_not_of(' ', pos);
+    if (start == std::string::npos) break;
+    size_t end = line.find(' ', start);
+    if (end == std::string::npos) end = line.size();
+    bool last = line.find_first_not_of(' ', end) == std::string::npos;
+    if (line[start] == '/' && end - start <= 3 && (!first || last)) {
+      char c = start + 1 < end ? line[start + 1] : '\0';
+      irq = (c >= '0' && c <= '9') ? static_cast<int16_t>(c - '0') : 0;
+      line.resize(start);
+      break;
+    }
+    first = false;
+    pos = end;
   }
   return Trim(line);
 }
@@ -127,6 +138,7 @@ void StartDoor(Door& door) {
 
   door.security_at_start = s.SecurityLevel;
   s.LocalMode = s.BaudText == "LOCAL" ? kOn1 : kOff1;
+  PumpKeys(door);  // keys pressed before the trap is armed stay ordinary keys
   EnableKeyHandlers(door);
   InstallHandler(door, EventKind::Tick, TimeCheck);
   StartTicks(door);

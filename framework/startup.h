@@ -12,8 +12,9 @@ namespace folvane {
 
 void StartDoor(Door& door);
 
-// The configuration path of a command line (upper-cased, trimmed, cut at the
-// first "/"); the digit after the "/" goes to irq (a non-digit gives 0).
+// The configuration path of a command line, upper-cased and trimmed. The IRQ
+// switch is a word of "/" and one or two characters ("/3"); the character
+// after its "/" goes to irq (a non-digit gives 0) and the rest is ignored.
 std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq);
 
 // Runs the application's main routine to its end: run-time errors go to the

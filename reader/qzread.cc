@@ -33,16 +33,6 @@ void AppendLog(Door& door, const std::string& logFile, const std::string& line) 
   door.platform.files.Append(logFile, line + "\r\n");
 }
 
-void ShowBanner(Door& door, int16_t pause) {
-  int n = BannerRows(door.session.PageLength);
-  for (int i = 1; i <= n; ++i)
-    WriteText(door, kBannerTitle, static_cast<int16_t>(i), 0, 0, 0, static_cast<int16_t>(i), 1, 1, 1, 0);
-  WriteText(door, kNoticeLine, static_cast<int16_t>(n + 3), 0, 0, 0, static_cast<int16_t>(n + 3), 1, 1, 1, 0);
-  WriteText(door, kSupportLine, static_cast<int16_t>(std::min(n + 4, 15)), 0, 0, 0, static_cast<int16_t>(n + 4), 1, 1,
-            1, 0);
-  door.platform.clock.PauseSeconds(pause);
-}
-
 bool IsIssueNumber(const std::string& answer) {
   static const std::array<const char*, 10> kIssues = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
   for (const char* n : kIssues)
@@ -63,6 +53,16 @@ std::string MenuPrompt(int16_t minutesLeft) {
 int BannerRows(int16_t pageLength) {
   int n = pageLength < 14 ? pageLength - 2 : 12;
   return n < 1 ? 0 : n;
+}
+
+void ShowBanner(Door& door, int16_t pause) {
+  int n = BannerRows(door.session.PageLength);
+  for (int i = 1; i <= n; ++i)
+    WriteText(door, kBannerTitle, static_cast<int16_t>(i), 0, 0, 0, static_cast<int16_t>(i), 1, 1, 1, 0);
+  WriteText(door, kNoticeLine, static_cast<int16_t>(n + 3), 0, 0, 0, static_cast<int16_t>(n + 3), 1, 1, 1, 0);
+  WriteText(door, kSupportLine, static_cast<int16_t>(std::min(n + 4, 15)), 0, 0, 0, static_cast<int16_t>(n + 4), 1, 1,
+            1, 0);
+  door.platform.clock.PauseSeconds(pause);
 }
 
 void QzMain(Door& door) {

@@ -23,6 +23,8 @@ void QzMain(Door& door);
 std::string UsageLogLine(char mark, const DateTime& when, const std::string& userName, const std::string& what);
 // The menu prompt for this many minutes left.
 std::string MenuPrompt(int16_t minutesLeft);
+// The title banner (rows by PageLength), then a plain pause of `pause` seconds.
+void ShowBanner(Door& door, int16_t pause);
 // The number of banner title rows for a page length.
 int BannerRows(int16_t pageLength);
 

@@ -1,0 +1,122 @@
+#include "framework/startup.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/dos_text.h"
+#include "framework/events.h"
+#include "framework/testing/door_fixture.h"
+#include "framework/testing/session_files.h"
+
+namespace folvane {
+namespace {
+
+bool ScreenHas(const LocalScreen& screen, const std::string& text) {
+  for (int r = 1; r <= 25; ++r)
+    if (screen.RowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+void StartOnly(Door& d) { StartDoor(d); }
+
+TEST(StartDoor, CommandLine) {
+  struct Case {
+    const char* in;
+    const char* path;
+    int irq;
+  } cases[] = {
+      {"C:\\DOOR\\QZ.CFG /3", "C:\\DOOR\\QZ.CFG", 3},
+      {"C:\\DOOR\\QZ.CFG /12", "C:\\DOOR\\QZ.CFG", 1},
+      {"C:\\DOOR\\QZ.CFG /X", "C:\\DOOR\\QZ.CFG", 0},
+      {"   c:\\door\\qz.cfg   ", "C:\\DOOR\\QZ.CFG", 0},
+      {"/5", "", 5},
+      {"/srv/bbs/folvane.cfg /3", "/SRV/BBS/FOLVANE.CFG", 3},
+      {"/srv/bbs/folvane.cfg", "/SRV/BBS/FOLVANE.CFG", 0},
+      {"demo/my.cfg /12 extra", "DEMO/MY.CFG", 1},
+  };
+  for (const auto& c : cases) {
+    int16_t irq = 0;
+    EXPECT_EQ(c.path, ConfigPathFromCommandLine(c.in, irq)) << c.in;
+    EXPECT_EQ(c.irq, irq) << c.in;
+  }
+}
+
+TEST(StartDoor, NoConfigurationPath) {
+  DoorFixture f;
+  f.RunProgram(" /5", StartOnly);
+  EXPECT_EQ("No Configuration file has been specified!", f.screen.RowText(20).substr(19, 41));
+  EXPECT_FALSE(f.Exists("TESSLY.ERR"));
+  EXPECT_NEAR(5 * 18 / 18.2, f.clock.Monotonic(), 1e-6);
+}
+
+TEST(StartDoor, MissingConfigurationFile) {
+  DoorFixture f;
+  f.RunProgram(f.Path("nothing.cfg"), StartOnly);
+  EXPECT_TRUE(ScreenHas(f.screen, "File not found  Aborting......."));
+  EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  53  in Line 0 "));
+}
+
+TEST(StartDoor, ShortConfigurationFile) {
+  DoorFixture f;
+  f.Write("SHORT.CFG", DosLines({"C:\\DOOR.SYS", "BBS", "Sam"}));
+  f.RunProgram(f.Path("SHORT.CFG"), StartOnly);
+  EXPECT_TRUE(ScreenHas(f.screen, "Input Past End"));
+  EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  62 "));
+}
+
+TEST(StartDoor, UnknownDropFileName) {
+  DoorFixture f;
+  f.Write("BAD.CFG", DosLines({"C:\\BBS\\PCBOARD.DAT", "BBS", "Sam", "Sysop"}));
+  f.RunProgram(f.Path("BAD.CFG"), StartOnly);
+  EXPECT_TRUE(ScreenHas(f.screen, "Configuration error!  You must specify the path to one of the following:"));
+  EXPECT_TRUE(ScreenHas(f.screen, "USER.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,"));
+  EXPECT_TRUE(ScreenHas(f.screen, "DORINFOx.DEF, SFDOORS.DAT or CHAIN.TXT."));
+  EXPECT_EQ(1, f.screen.Bells());
+  EXPECT_FALSE(f.Exists("TESSLY.ERR"));
+  EXPECT_EQ(std::vector<std::string>{"pause 2"}, f.serial.Log());
+}
+
+TEST(StartDoor, OldDosEndsSilently) {
+  DoorFixture f;
+  f.system.version = {2, 11};
+  f.RunProgram("X.CFG", StartOnly);
+  EXPECT_TRUE(ScreenHas(f.screen, "This program requires the use of DOS 3.x and above!!"));
+  EXPECT_TRUE(ScreenHas(f.screen, "Error writing "));
+  EXPECT_FALSE(f.serial.IsOpen());
+}
+
+TEST(StartDoor, LocalSessionFromDoorSys) {
+  DoorFixture f;
+  std::string cfg = WriteSessionFiles(f, SampleDoorSys(), {});
+  f.keyboard.Press(ExtKey(kScanF9));  // before the keys are armed: an ordinary key
+  f.door.command_line = cfg + " /4";
+  f.Run(StartOnly);
+  const Session& s = f.s;
+  EXPECT_EQ(DropFileType::DropDoorSys, s.DropFileType);
+  EXPECT_EQ(1, s.LocalMode);
+  EXPECT_EQ(4, s.ComIrq);
+  EXPECT_EQ("Test BBS", s.BbsName);
+  EXPECT_EQ("Sam Sysop", s.SysopName);
+  EXPECT_EQ(600, s.DoorEntryMinute);
+  EXPECT_FALSE(f.serial.IsOpen());
+  EXPECT_EQ(-1, s.LocalDisplay) << "F9 pressed before the keys were armed is not the display toggle";
+  ASSERT_TRUE(f.door.config);
+  EXPECT_TRUE(f.door.config->AtEnd()) << "left open after line 4";
+}
+
+TEST(StartDoor, RemoteSessionOpensThePort) {
+  DoorFixture f;
+  auto lines = SampleDoorSys();
+  lines[0] = "COM2:";
+  lines[1] = "2400";
+  f.door.command_line = WriteSessionFiles(f, lines, {});
+  f.Run(StartOnly);
+  EXPECT_EQ(0, f.s.LocalMode);
+  EXPECT_TRUE(f.serial.IsOpen());
+  ASSERT_GE(f.serial.Log().size(), 2u);
+  EXPECT_EQ("open 2 0", f.serial.Log()[0]);
+  EXPECT_EQ("notice on", f.serial.Log()[1]);
+  EXPECT_EQ(std::string("\x1b[1;37;40m\x0c"), f.serial.Sent()) << "ClearScreen before DetectAnsi sends a form feed";
+}
+
+}  // namespace
+}  // namespace folvane

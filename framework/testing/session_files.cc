@@ -1,0 +1,30 @@
+#include "framework/testing/session_files.h"
+
+#include "framework/dos_text.h"
+
+namespace folvane {
+
+std::vector<std::string> SampleDoorSys() {
+  return {"COM0:", "0", "8", "1", "19200", "Y", "N", "N", "N", "JANE DOE", "SPRINGFIELD, OR",
+          "541-555-0100", "541-555-0199", "DEMO", "100", "42", "12/21/26", "3600", "60", "GR", "24", "N",
+          "1,2,3", "1", "12/31/27", "7", "Z", "12", "40", "0", "9999", "01/02/70", "C:\\BBS", "C:\\BBS\\GEN",
+          "SAM SYSOP", "JD", "00:00", "Y", "N", "Y", "7", "0", "12/21/26", "09:55", "09:30", "9999", "0",
+          "1024", "2048", "Reads every issue", "3", "5"};
+}
+
+std::string WriteSessionFiles(DoorFixture& f, const std::vector<std::string>& doorSys,
+                              const std::vector<std::string>& extraConfigLines) {
+  f.Write("DOOR.SYS", DosLines(doorSys));
+  std::vector<std::string> config = {f.Path("DOOR.SYS"), "  Test BBS  ", "Sam", "Sysop"};
+  config.insert(config.end(), extraConfigLines.begin(), extraConfigLines.end());
+  f.Write("CONFIG.CFG", DosLines(config));
+  return f.Path("CONFIG.CFG");
+}
+
+std::string NumberedLines(int n) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= n; ++i) lines.push_back("Line " + std::to_string(i));
+  return DosLines(lines);
+}
+
+}  // namespace folvane

@@ -1,0 +1,21 @@
+// Builders for whole-session test trees: a configuration file, a 52-line
+// DOOR.SYS and magazine files in a fixture's directory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "framework/testing/door_fixture.h"
+
+namespace folvane {
+
+// A typical local DOOR.SYS, one entry per line (index 0 is line 1).
+std::vector<std::string> SampleDoorSys();
+// Writes DOOR.SYS, the configuration file CONFIG.CFG (lines 1-4, then the
+// given extra lines) and returns the command line that names it.
+std::string WriteSessionFiles(DoorFixture& f, const std::vector<std::string>& doorSys,
+                              const std::vector<std::string>& extraConfigLines);
+// Text of n numbered plain lines "Line 1" ... in DOS form.
+std::string NumberedLines(int n);
+
+}  // namespace folvane
