@@ -17,8 +17,20 @@
 namespace folvane {
 namespace {
 
+// ENOENT means "Path not found" when the directory part is missing, and
+// "File not found" when only the file is.
+bool DirectoryPartExists(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 [[noreturn]] void FailErrno(int err, const std::string& path) {
-  Fail(ErrorCodeForErrno(err), path + ": " + std::strerror(err));
+  int16_t code = ErrorCodeForErrno(err);
+  if (err == ENOENT && !DirectoryPartExists(path)) code = kErrPathNotFound;
+  Fail(code, path + ": " + std::strerror(err));
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
@@ -175,6 +187,8 @@ void PosixFileSystem::ReplaceFile(std::string_view path, std::string_view bytes)
   struct stat old;
   bool had_old = stat(host.c_str(), &old) == 0;
   if (had_old && S_ISDIR(old.st_mode)) Fail(kErrPathFileAccess, host + ": is a directory");
+  // A device or pipe is never swapped for a regular file.
+  if (had_old && !S_ISREG(old.st_mode)) Fail(kErrPathFileAccess, host + ": not a regular file");
 
   size_t slash = host.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
