@@ -1,0 +1,124 @@
+// The built program on a real file tree: headless, and in a real terminal (tmux).
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "framework/testing/door_fixture.h"
+#include "tests/e2e/e2e_util.h"
+
+namespace folvane::e2e {
+namespace {
+
+std::vector<std::string> DosLinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+TEST(LocalProgram, NoConfigurationPathEndsWithZero) {
+  TempDir dir;
+  Result r = RunProgram({Binary()}, dir.path(), {}, 30);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_TRUE(ReadHostFile(dir / "TESSLY.ERR").empty());
+}
+
+TEST(LocalProgram, MissingConfigurationIsLogged) {
+  TempDir dir;
+  Result r = RunProgram({Binary(), "C:\\NOPE\\FOLVANE.CFG"}, dir.path(), {"TESSALY_DRIVE_C=" + dir.path()}, 30);
+  EXPECT_EQ(0, r.exit_code);
+  std::string log = ReadHostFile(dir / "TESSLY.ERR");
+  EXPECT_EQ(0u, log.find("Tessaly: ERROR #  76  in Line 0  ON ")) << log;
+}
+
+TEST(LocalProgram, DemoConfigurationHeadlessEndsOnSigterm) {
+  TempDir dir;
+  CopyDemo(dir.path());
+  std::string before = ReadHostFile(dir / "DOOR.SYS");
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    freopen("/dev/null", "r", stdin);
+    freopen("/dev/null", "w", stdout);
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    setenv("TESSALY_DRIVE_C", dir.path().c_str(), 1);
+    execl(Binary(), Binary(), "C:\\FOLVANE.CFG", nullptr);
+    _exit(127);
+  }
+  bool joined = false;
+  for (int i = 0; i < 200 && !joined; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    joined = ReadHostFile(dir / "MAG.LOG").find(" JANE DOE Joined\r\n") != std::string::npos;
+  }
+  EXPECT_TRUE(joined);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // past the 3-second banner
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) != pid; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "did not end on SIGTERM";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto lines = DosLinesOf(ReadHostFile(dir / "DOOR.SYS"));
+  ASSERT_EQ(52u, lines.size());
+  auto old_lines = DosLinesOf(before);
+  for (size_t i = 0; i < 52; ++i)
+    if (i != 18) EXPECT_EQ(old_lines[i], lines[i]) << "line " << i + 1;
+  EXPECT_EQ("60", lines[18]) << "minutes left";
+  EXPECT_EQ(1u, DosLinesOf(ReadHostFile(dir / "MAG.LOG")).size()) << "no departure line";
+}
+
+class TerminalSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    CopyDemo(dir.path());
+    tmux = std::make_unique<Tmux>("TESSALY_DRIVE_C=" + dir.path() + " " + Binary() + " 'C:\\FOLVANE.CFG'",
+                                  dir.path());
+    ASSERT_TRUE(tmux->ok());
+  }
+  TempDir dir;
+  std::unique_ptr<Tmux> tmux;
+};
+
+TEST_F(TerminalSession, MenuIssueAndQuit) {
+  ASSERT_TRUE(tmux->WaitFor("--------=<<  Folvane  >>=--------", 10));
+  ASSERT_TRUE(tmux->WaitFor("min left [#]Number to read, [Q]uit back to BBS, [G]oodbye (Log-off) >", 10));
+  auto screen = tmux->Screen();
+  ASSERT_GE(screen.size(), 25u);
+  EXPECT_EQ(" 60 min left [#]Number to read", screen[19].substr(1, 30)) << "prompt on row 20, column 2";
+  EXPECT_NE(std::string::npos, screen[1].find("The Folvane Gazette"));
+  tmux->Keys({"1", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("Winter on the wire", 10));
+  ASSERT_TRUE(tmux->WaitFor("Press <ENTER> to Continue or  <E> to Exit", 10));
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(tmux->WaitFor("See you next issue!", 10));
+  ASSERT_TRUE(tmux->WaitFor("Press <ENTER> to Continue", 10));
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(tmux->WaitFor("min left", 10));
+  tmux->Keys({"q", "Enter"});
+  ASSERT_TRUE(tmux->WaitExit(15));
+  auto log = DosLinesOf(ReadHostFile(dir / "MAG.LOG"));
+  ASSERT_EQ(2u, log.size());
+  EXPECT_NE(std::string::npos, log[1].find(" JANE DOE Returned to BBS"));
+  auto door = DosLinesOf(ReadHostFile(dir / "DOOR.SYS"));
+  ASSERT_EQ(52u, door.size());
+}
+
+TEST_F(TerminalSession, F8EndsWithTheFarewell) {
+  ASSERT_TRUE(tmux->WaitFor("min left", 15));
+  tmux->Keys({"F8"});
+  ASSERT_TRUE(tmux->WaitFor("Thank you for using Folvane", 10));
+  ASSERT_TRUE(tmux->WaitExit(15));
+  EXPECT_EQ(1u, DosLinesOf(ReadHostFile(dir / "MAG.LOG")).size());
+}
+
+}  // namespace
+}  // namespace folvane::e2e
