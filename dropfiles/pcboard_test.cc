@@ -14,6 +14,7 @@
 #include "dropfiles/putsys.h"
 #include "dropfiles/reading_rules.h"
 #include "framework/errors_types.h"
+#include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
 
 namespace folvane {
@@ -208,6 +209,25 @@ TEST_F(PcboardTest, ReadsPcboardSysDatAndTheCallersUsersRecord) {
   EXPECT_EQ(23, s.PageLength);
   EXPECT_EQ(4, s.Uploads);
   EXPECT_EQ(9, s.Downloads);
+}
+
+TEST(PcboardRead, StartUpFromTheConfiguredPcboardSys) {
+  struct Case {
+    const char* speed;
+    int16_t local;
+    bool port_open;
+  } kCases[] = {{"Local", kOn1, false}, {"2400 ", kOff1, true}};
+  for (const auto& c : kCases) {
+    PcbDoor d;
+    d.SetPcb(18, c.speed);
+    d.f.Write("CONFIG.CFG", DosLines({"c:\\pcboard.sys", "Test BBS", "Sam", "Sysop"}));
+    d.f.door.command_line = d.f.Path("CONFIG.CFG");
+    d.f.Run([](Door& door) { StartDoor(door); });
+    EXPECT_EQ(DropFileType::DropPcboardSys, d.f.s.DropFileType) << c.speed;
+    EXPECT_EQ("C:\\PCBOARD.SYS", d.f.s.DropFilePath) << c.speed;
+    EXPECT_EQ(c.local, d.f.s.LocalMode) << c.speed;
+    EXPECT_EQ(c.port_open, d.f.serial.IsOpen()) << c.speed;
+  }
 }
 
 TEST(PcboardRead, ByteFieldForms) {
