@@ -1,0 +1,125 @@
+#include "platform/linux/curses_console.h"
+
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#include <curses.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <string_view>
+
+#include "platform/key_decoder.h"
+
+namespace folvane {
+namespace {
+
+// PC colour order (black blue green cyan red magenta brown white) to curses.
+constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+}  // namespace
+
+CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term) : local_(screen) {
+  // The glyphs need a UTF-8 terminal; without a UTF-8 locale, assume one anyway.
+  std::setlocale(LC_ALL, "");
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+  out_fd_ = fileno(out);
+  screen_ = newterm(term, out, in);
+  if (!screen_) return;
+  set_term(screen_);
+  noecho();
+  nonl();
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  idlok(stdscr, FALSE);
+  if (has_colors()) {
+    start_color();
+    sixteen_ = COLORS >= 16 && COLOR_PAIRS > 128;
+    for (int back = 0; back < 8; ++back)
+      for (int fore = 0; fore < (sixteen_ ? 16 : 8); ++fore) {
+        short f = static_cast<short>(kPcToCurses[fore & 7] + (fore >= 8 ? 8 : 0));
+        init_pair(static_cast<short>(1 + fore + back * 16), f, kPcToCurses[back]);
+      }
+  }
+  // The modes as they are now are the program's; endwin gives the shell's back.
+  def_prog_mode();
+  getmaxyx(stdscr, rows_, cols_);
+}
+
+CursesConsole::~CursesConsole() { End(); }
+
+int CursesConsole::PairFor(uint8_t attr) const {
+  if (!has_colors()) return 0;
+  int fore = attr & 15, back = (attr >> 4) & 7;
+  if (!sixteen_) fore &= 7;
+  return 1 + fore + back * 16;
+}
+
+void CursesConsole::DrawAll() {
+  const TextGrid& grid = local_.Grid();
+  for (int r = 1; r <= kScreenRows && r <= rows_; ++r) {
+    for (int c = 1; c <= kScreenColumns && c <= cols_; ++c) {
+      const Cell& cell = grid.At(r, c);
+      wchar_t wch[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+      attr_t a = A_NORMAL;
+      if ((cell.attr & 8) && !sixteen_) a |= A_BOLD;
+      if (cell.attr & 0x80) a |= A_BLINK;
+      if (!has_colors() && ((cell.attr >> 4) & 7) != 0) a |= A_REVERSE;
+      cchar_t cc;
+      setcchar(&cc, wch, a, static_cast<short>(PairFor(cell.attr)), nullptr);
+      mvadd_wch(r - 1, c - 1, &cc);  // the bottom-right cell may report ERR; it is drawn
+    }
+  }
+  curs_set(local_.CursorVisible() ? 1 : 0);
+  move(local_.Row() - 1 < rows_ ? local_.Row() - 1 : rows_ - 1, local_.Column() - 1 < cols_ ? local_.Column() - 1 : cols_ - 1);
+}
+
+void CursesConsole::Present() {
+  if (!screen_ || suspended_) return;
+  set_term(screen_);
+  // Follow a resized terminal (SIGWINCH is only seen by ncurses' own reads).
+  winsize ws;
+  if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != rows_ || ws.ws_col != cols_)) {
+    resizeterm(ws.ws_row, ws.ws_col);
+    getmaxyx(stdscr, rows_, cols_);
+    clearok(curscr, TRUE);
+    drawn_version_ = ~uint64_t{0};
+  }
+  if (local_.Version() == drawn_version_ && local_.Bells() == drawn_bells_) return;
+  drawn_version_ = local_.Version();
+  DrawAll();
+  for (; drawn_bells_ < local_.Bells(); ++drawn_bells_) beep();
+  refresh();
+}
+
+void CursesConsole::Suspend() {
+  if (!screen_ || suspended_) return;
+  set_term(screen_);
+  endwin();
+  suspended_ = true;
+}
+
+void CursesConsole::Resume() {
+  if (!screen_ || !suspended_) return;
+  set_term(screen_);
+  suspended_ = false;
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  drawn_version_ = ~uint64_t{0};
+  Present();
+}
+
+void CursesConsole::End() {
+  if (!screen_) return;
+  set_term(screen_);
+  if (!suspended_) endwin();
+  delscreen(screen_);
+  screen_ = nullptr;
+}
+
+}  // namespace folvane

@@ -1,0 +1,46 @@
+// The sysop's screen on Linux: an ncurses mirror of the LocalScreen, 80x25 at
+// the top-left of the terminal, CP437 shown as Unicode, 16 colours on 8
+// backgrounds, blink, the cursor and the bell. It only draws; the keys are
+// read from the descriptor by LinuxKeyboard, never through ncurses.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/local_screen.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace folvane {
+
+class CursesConsole {
+ public:
+  // Starts ncurses on the terminal behind in/out (term: a terminal type, or
+  // null for $TERM). Ok() tells whether it could.
+  CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term = nullptr);
+  ~CursesConsole();
+  bool Ok() const { return screen_ != nullptr; }
+
+  // Draws what changed since the last call (nothing when Version() is the same).
+  void Present();
+  // Leaves the terminal to a shell, and takes it back (redrawing everything).
+  void Suspend();
+  void Resume();
+  // Gives the terminal back for good (idempotent).
+  void End();
+
+ private:
+  void DrawAll();
+  int PairFor(uint8_t attr) const;
+
+  const LocalScreen& local_;
+  ::screen* screen_ = nullptr;
+  bool suspended_ = false;
+  bool sixteen_ = false;  // 16 foreground colours of their own, else bright = bold
+  uint64_t drawn_version_ = ~uint64_t{0};
+  int drawn_bells_ = 0;
+  int rows_ = 0, cols_ = 0;
+  int out_fd_ = -1;
+};
+
+}  // namespace folvane

@@ -1,0 +1,200 @@
+#include "platform/linux/curses_console.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace folvane {
+namespace {
+
+// A pty of 25 x 80 whose master side is drained by a thread, so that ncurses
+// never blocks on a full buffer; the bytes go to a real terminal emulator.
+class Terminal {
+ public:
+  Terminal() {
+    winsize ws{25, 80, 0, 0};
+    EXPECT_EQ(0, openpty(&master_, &slave_, nullptr, nullptr, &ws));
+    in_ = fdopen(dup(slave_), "r");
+    out_ = fdopen(dup(slave_), "w");
+    vt_ = vterm_new(25, 80);
+    vterm_set_utf8(vt_, 1);
+    vs_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(vs_, 1);
+    reader_ = std::thread([this] {
+      char buf[4096];
+      for (;;) {
+        pollfd p{master_, POLLIN, 0};
+        int n = poll(&p, 1, 20);
+        if (n <= 0) {
+          if (stop_) return;
+          continue;
+        }
+        ssize_t got = read(master_, buf, sizeof buf);
+        if (got <= 0) return;
+        std::lock_guard<std::mutex> lock(mu_);
+        bytes_.append(buf, static_cast<size_t>(got));
+      }
+    });
+  }
+  ~Terminal() {
+    Settle();
+    stop_ = true;
+    reader_.join();
+    vterm_free(vt_);
+    fclose(in_);
+    fclose(out_);
+    close(slave_);
+    close(master_);
+  }
+  FILE* in() const { return in_; }
+  FILE* out() const { return out_; }
+
+  // Waits until the output has stopped, feeds it to the emulator and returns it.
+  std::string Settle() {
+    size_t last = ~size_t{0};
+    for (int i = 0; i < 100; ++i) {
+      usleep(20000);
+      std::lock_guard<std::mutex> lock(mu_);
+      if (bytes_.size() == last) break;
+      last = bytes_.size();
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    std::string fresh = bytes_;
+    bytes_.clear();
+    vterm_input_write(vt_, fresh.data(), fresh.size());
+    return fresh;
+  }
+  VTermScreenCell CellAt(int row, int col) const {  // 1-based
+    VTermScreenCell cell;
+    vterm_screen_get_cell(vs_, VTermPos{row - 1, col - 1}, &cell);
+    return cell;
+  }
+  std::u32string Text(int row, int col, int n) const {
+    std::u32string s;
+    for (int i = 0; i < n; ++i) {
+      uint32_t ch = CellAt(row, col + i).chars[0];
+      s += ch == 0 ? U' ' : static_cast<char32_t>(ch);  // erased cells hold nothing
+    }
+    return s;
+  }
+  VTermPos Cursor() const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return pos;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  FILE* in_ = nullptr;
+  FILE* out_ = nullptr;
+  VTerm* vt_;
+  VTermScreen* vs_;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mu_;
+  std::string bytes_;
+};
+
+int Index(const VTermColor& c) { return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1; }
+
+TEST(CursesConsole, DrawsTheGridOnARealTerminal) {
+  Terminal term;
+  LocalScreen screen;
+  screen.PutText(24, 1, std::string(" \x18 = Time+ \x19 \x1a \x1b \x01\xdb\xb0\xc4\x82"), AttrFor(0, 7));
+  screen.PutText(3, 5, "Bright", AttrFor(14, 1));
+  screen.PutText(4, 5, "Blink", AttrFor(12 + 16, 0));
+  screen.Locate(10, 33);
+  CursesConsole con(screen, term.in(), term.out(), "xterm-256color");
+  ASSERT_TRUE(con.Ok());
+  con.Present();
+  term.Settle();
+
+  EXPECT_EQ(U" \u2191 = Time+ \u2193 \u2192 \u2190 \u263A\u2588\u2591\u2500\u00E9", term.Text(24, 1, 22));
+  EXPECT_EQ(0, Index(term.CellAt(24, 2).fg));
+  EXPECT_EQ(7, Index(term.CellAt(24, 2).bg));
+  EXPECT_EQ(U"Bright", term.Text(3, 5, 6));
+  EXPECT_EQ(11, Index(term.CellAt(3, 5).fg));  // PC yellow is bright brown
+  EXPECT_EQ(4, Index(term.CellAt(3, 5).bg));   // PC blue is terminal colour 4
+  EXPECT_EQ(9, Index(term.CellAt(4, 5).fg));
+  EXPECT_TRUE(term.CellAt(4, 5).attrs.blink);
+  EXPECT_FALSE(term.CellAt(3, 5).attrs.blink);
+  EXPECT_EQ(9, term.Cursor().row);
+  EXPECT_EQ(32, term.Cursor().col);
+  con.End();
+}
+
+TEST(CursesConsole, DrawsOnlyWhenTheScreenChanged) {
+  Terminal term;
+  LocalScreen screen;
+  CursesConsole con(screen, term.in(), term.out(), "xterm-256color");
+  ASSERT_TRUE(con.Ok());
+  con.Present();
+  term.Settle();
+  con.Present();
+  EXPECT_EQ("", term.Settle());
+  screen.PutText(1, 1, "changed", 7);
+  screen.Bell();
+  con.Present();
+  std::string sent = term.Settle();
+  EXPECT_NE(std::string::npos, sent.find("changed"));
+  EXPECT_NE(std::string::npos, sent.find('\a'));
+  EXPECT_EQ(U"changed", term.Text(1, 1, 7));
+}
+
+TEST(CursesConsole, EightColourTerminalsShowBrightAsBold) {
+  Terminal term;
+  LocalScreen screen;
+  screen.PutText(1, 1, "Hi", AttrFor(10, 0));
+  CursesConsole con(screen, term.in(), term.out(), "xterm");
+  ASSERT_TRUE(con.Ok());
+  con.Present();
+  term.Settle();
+  EXPECT_EQ(U"Hi", term.Text(1, 1, 2));
+  EXPECT_TRUE(term.CellAt(1, 1).attrs.bold);
+  EXPECT_EQ(2, Index(term.CellAt(1, 1).fg));
+}
+
+TEST(CursesConsole, SuspendAndResumeRedrawEverything) {
+  Terminal term;
+  LocalScreen screen;
+  screen.PutText(5, 1, "kept", 7);
+  screen.ShowCursor(false);
+  CursesConsole con(screen, term.in(), term.out(), "xterm-256color");
+  ASSERT_TRUE(con.Ok());
+  con.Present();
+  term.Settle();
+  con.Suspend();
+  term.Settle();
+  // The shell scribbles over the screen...
+  fputs("\x1b[H\x1b[2Jshell output", term.out());
+  fflush(term.out());
+  term.Settle();
+  con.Present();  // nothing while suspended
+  EXPECT_EQ("", term.Settle());
+  con.Resume();
+  term.Settle();
+  EXPECT_EQ(U"kept", term.Text(5, 1, 4));
+  EXPECT_EQ(U"     ", term.Text(1, 1, 5));
+  con.End();
+  con.End();
+}
+
+TEST(CursesConsole, UnknownTerminalTypeIsNotFatal) {
+  Terminal term;
+  LocalScreen screen;
+  CursesConsole con(screen, term.in(), term.out(), "no-such-terminal-type");
+  EXPECT_FALSE(con.Ok());
+  con.Present();
+  con.Suspend();
+  con.Resume();
+}
+
+}  // namespace
+}  // namespace folvane
