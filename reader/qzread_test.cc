@@ -161,8 +161,8 @@ TEST(ReaderBanner, RowsAndColoursByPageLength) {
     f.s.PageLength = c.page;
     f.Run([](Door& d) { ShowBanner(d, 0); });
     for (int r = 1; r <= c.titles; ++r) {
-      EXPECT_EQ(std::string(23, ' ') + kBannerTitle, f.screen.RowText(r).substr(0, 56)) << c.page << " row " << r;
-      EXPECT_EQ(r, f.screen.Attr(r, 24)) << c.page << " row " << r;
+      EXPECT_EQ(std::string(22, ' ') + kBannerTitle, f.screen.RowText(r).substr(0, 55)) << c.page << " row " << r;
+      EXPECT_EQ(r, f.screen.Attr(r, 23)) << c.page << " row " << r;
     }
     EXPECT_NE(std::string::npos, f.screen.RowText(c.notice_row).find(kNoticeLine)) << c.page;
     EXPECT_NE(std::string::npos, f.screen.RowText(c.support_row).find(kSupportLine)) << c.page;

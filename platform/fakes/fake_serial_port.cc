@@ -49,7 +49,7 @@ void FakeSerialPort::ComSend(std::string_view bytes) {
   if (!log_.empty() && log_.back().rfind("send ", 0) == 0) log_.back().append(bytes);
   else Note("send " + std::string(bytes));
   if (answer_probe_ && sent_.size() >= 4 && sent_.compare(sent_.size() - 4, 4, "\x1b[6n") == 0)
-    CallerSends("\x1b[1;1R", clock_.Monotonic());
+    ArriveAt(clock_.Monotonic(), "\x1b[1;1R");
 }
 
 int FakeSerialPort::ComReadChar() {
@@ -96,6 +96,11 @@ bool FakeSerialPort::TakeCarrierNotice() {
 void FakeSerialPort::CallerSends(std::string_view bytes, double at) {
   if (!incoming_.empty()) at = std::max(at, incoming_.back().at);
   for (char c : bytes) incoming_.push_back({at, c});
+}
+
+void FakeSerialPort::ArriveAt(double at, std::string_view bytes) {
+  auto pos = std::find_if(incoming_.begin(), incoming_.end(), [at](const Timed& t) { return t.at > at; });
+  for (char c : bytes) pos = std::next(incoming_.insert(pos, Timed{at, c}));
 }
 
 LocalScreen FakeSerialPort::CallerScreen() const {

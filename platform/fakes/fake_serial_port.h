@@ -52,6 +52,8 @@ class FakeSerialPort : public SerialPort {
  private:
   bool CarrierGone() const;
   void Note(std::string line);
+  // Bytes arriving at `at`, placed among the scripted ones in time order.
+  void ArriveAt(double at, std::string_view bytes);
 
   FakeClock& clock_;
   struct Timed { double at; char byte; };
