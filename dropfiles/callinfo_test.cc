@@ -9,6 +9,7 @@
 #include "framework/exit.h"
 #include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
+#include "platform/fakes/faulty_file_system.h"
 
 namespace folvane {
 namespace {
@@ -328,6 +329,25 @@ TEST(Callinfo, ShortFileFailsTheSizeCheck) {
   EXPECT_EQ(1, f.screen.Bells());
   EXPECT_NEAR(3 * 18 / 18.2, f.clock.Monotonic(), 1e-6);
   EXPECT_FALSE(f.Exists("TESSLY.ERR"));
+}
+
+TEST(Callinfo, FailedWriteKeepsTheOldFile) {
+  DoorFixture f;
+  const std::string original = ReadHostFile(kTestdata + "callinfo.bbs");
+  ASSERT_FALSE(ReadAs(f, original));
+  FaultyFileSystem faulty(f.files);
+  Platform platform{f.clock, f.screen, f.keyboard, f.serial, faulty, f.system};
+  Door door{platform};
+  door.session = f.s;
+  door.session.MinutesLeft = 3;
+  faulty.Inject(FaultyFileSystem::Fault::kDiskFull);
+  try {
+    WriteCallinfo(door);
+    ADD_FAILURE() << "the write did not fail";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(kErrDiskFull, e.code);
+  }
+  EXPECT_EQ(original, f.Read("CALLINFO.BBS"));
 }
 
 // A whole remote session from a mixed-case file name: 20 minutes in the door
