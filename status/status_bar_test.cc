@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
 #include "framework/testing/door_fixture.h"
+#include "tests/e2e/e2e_util.h"
 
 namespace folvane {
 namespace {
@@ -229,6 +234,65 @@ TEST(StatusBar, HomeWithTheCursorOnRow25ComesBackOnRow23) {
   EXPECT_EQ(23, f.s.CursorRow);
   EXPECT_EQ(10, f.s.CursorColumn);
   EXPECT_TRUE(f.screen.CursorVisible());
+}
+
+// The built program in a real terminal (tmux on a pty): the keys arrive as the
+// terminal sends them and rows 24 and 25 are read back from what it shows.
+class StatusBarOnTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (e2e::Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    e2e::CopyDemo(dir.path());
+    tmux = std::make_unique<e2e::Tmux>(
+        "TESSALY_DRIVE_C=" + dir.path() + " " + e2e::Binary() + " 'C:\\FOLVANE.CFG'", dir.path());
+    ASSERT_TRUE(tmux->ok());
+  }
+  std::string Row(int row) {
+    auto screen = tmux->Screen();
+    return row <= static_cast<int>(screen.size()) ? screen[row - 1] : "";
+  }
+  // Waits until the row holds text.
+  bool RowHas(int row, const std::string& text, double timeout_s = 10) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);
+    while (std::chrono::steady_clock::now() < until) {
+      if (Row(row).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  TempDir dir;
+  std::unique_ptr<e2e::Tmux> tmux;
+};
+
+TEST_F(StatusBarOnTerminal, KeysChangeRows24And25) {
+  ASSERT_TRUE(tmux->WaitFor("min left", 15));
+  ASSERT_TRUE(RowHas(24, "(LOCAL) JANE DOE")) << Row(24);
+  EXPECT_EQ("Folvane1.01", Row(24).substr(33, 11));
+  ASSERT_TRUE(RowHas(25, "HOME=Help"));
+  EXPECT_EQ(" 60", Row(25).substr(70, 3)) << Row(25);
+  EXPECT_EQ("Sec(100)=100", Row(25).substr(14, 12)) << Row(25);
+
+  tmux->Keys({"Up"});  // 5 minutes more
+  EXPECT_TRUE(RowHas(25, " 65 ")) << Row(25);
+  tmux->Keys({"Right"});  // one level up
+  EXPECT_TRUE(RowHas(25, "Sec(100)=101")) << Row(25);
+
+  tmux->Keys({"F3"});  // printer on, with the help
+  ASSERT_TRUE(RowHas(25, "F3=Print[Y]")) << Row(25);
+  EXPECT_TRUE(RowHas(24, "\u2191 = Add Time")) << Row(24);  // CP437 24 drawn as an arrow
+  EXPECT_TRUE(RowHas(24, "\u2190 = Subtract Level")) << Row(24);
+  tmux->Keys({"Home"});
+  EXPECT_TRUE(RowHas(25, "HOME=Help")) << Row(25);
+  EXPECT_TRUE(RowHas(24, "(LOCAL) JANE DOE")) << Row(24);
+
+  tmux->Keys({"F8"});
+  EXPECT_TRUE(tmux->WaitExit(15));
+  std::string doorSys = ReadHostFile(dir / "DOOR.SYS");
+  std::vector<std::string> lines;
+  for (size_t from = 0, at; (at = doorSys.find("\r\n", from)) != std::string::npos; from = at + 2)
+    lines.push_back(doorSys.substr(from, at - from));
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ("Y", lines[6]) << "printer switch on line 7";
 }
 
 }  // namespace
