@@ -177,6 +177,8 @@ void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, i
     }
 
     if (found) continue;
+    // A driver may hold received bytes that the line's descriptor no longer signals.
+    if (s.LocalMode == kOff1 && port.ComCharsWaiting()) continue;
     const double mono = clock.Monotonic();
     double deadline = InputDeadline(mono, now, start, timeLimit);
     deadline = std::min(deadline, NextIdleDeadline(door, s.LastActivity));
