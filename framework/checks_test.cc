@@ -177,6 +177,17 @@ TEST(KeyboardTimeout, ExactlyAtTheLimitGoesOnOneMomentLaterEnds) {
   EXPECT_EQ(300, f.s.IdleLimit);
 }
 
+// LastActivity is single precision; a reading rounded up must not look like a
+// time from yesterday (a whole day idle).
+TEST(KeyboardTimeout, ActivityRoundedUpIsNotADayAgo) {
+  DoorFixture f(At(10, 0, 0.003));
+  f.UseLocalSession();
+  ASSERT_GT(static_cast<double>(f.s.LastActivity), f.clock.Now().SecondsSinceMidnight());
+  float last = f.s.LastActivity;
+  EXPECT_FALSE(f.Run([&](Door& d) { IdleCheck(d, last); }));
+  EXPECT_GT(NextIdleDeadline(f.door, last), f.clock.Monotonic() + 299);
+}
+
 TEST(KeyboardTimeout, CallerSeesTheMessageCentred) {
   DoorFixture f;
   f.UseRemoteSession();
