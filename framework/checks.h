@@ -15,9 +15,9 @@ std::string KeyboardTimeoutText(int16_t idleLimit);
 double IdleSeconds(double nowSeconds, double lastActivity);
 // The idle limit in force: below 60 seconds it is 300.
 int16_t EffectiveIdleLimit(int16_t idleLimit);
-// From an idle time, the seconds until IdleCheck next has work: just past the
-// limit, or the start of the next port-refresh window (50-55 s, 110-115 s) of
-// a remote session; 0 inside a window.
+// From an idle time, the seconds until IdleCheck next has work: the limit, or
+// the start of the next port-refresh window (50-55 s, 110-115 s) of a remote
+// session; 0 inside a window. NextIdleDeadline wakes a moment past that.
 double SecondsToIdleWork(double idle, int16_t idleLimit, bool remote);
 
 // NowMinute, DoorMinutes, MinutesUsed, MinutesLeft from the clock.
