@@ -10,6 +10,7 @@
 #include <langinfo.h>
 
 #include <clocale>
+#include <string>
 #include <string_view>
 
 #include "platform/key_decoder.h"
@@ -114,12 +115,58 @@ void CursesConsole::Resume() {
   Present();
 }
 
-void CursesConsole::End() {
+void CursesConsole::End(bool leave_screen) {
   if (!screen_) return;
   set_term(screen_);
   if (!suspended_) endwin();
   delscreen(screen_);
   screen_ = nullptr;
+  if (leave_screen) WriteFrameAsText();
+}
+
+void CursesConsole::WriteFrameAsText() {
+  FILE* out = fdopen(dup(out_fd_), "w");
+  if (!out) return;
+  const TextGrid& grid = local_.Grid();
+  int last_row = 0;
+  for (int r = 1; r <= kScreenRows; ++r)
+    for (int c = 1; c <= kScreenColumns; ++c)
+      if (grid.At(r, c).ch != ' ' && grid.At(r, c).ch != 0) last_row = r;
+  for (int r = 1; r <= last_row; ++r) {
+    int last_col = 0;
+    for (int c = 1; c <= kScreenColumns; ++c)
+      if (grid.At(r, c).ch != ' ' || (grid.At(r, c).attr & 0x70)) last_col = c;
+    int attr = -1;
+    std::string line;
+    for (int c = 1; c <= last_col; ++c) {
+      const Cell& cell = grid.At(r, c);
+      if (cell.attr != attr) {
+        attr = cell.attr;
+        int fore = attr & 7, back = (attr >> 4) & 7;
+        static constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        line += "\x1b[0;";
+        if (attr & 8) line += sixteen_ ? "9" : "1;3";
+        else line += "3";
+        line += std::to_string(kPcToAnsi[fore]) + ";4" + std::to_string(kPcToAnsi[back]);
+        if (attr & 0x80) line += ";5";
+        line += "m";
+      }
+      char32_t u = Cp437ToUnicode(cell.ch);
+      if (u < 0x80) {
+        line += static_cast<char>(u);
+      } else if (u < 0x800) {
+        line += static_cast<char>(0xC0 | (u >> 6));
+        line += static_cast<char>(0x80 | (u & 0x3F));
+      } else {
+        line += static_cast<char>(0xE0 | (u >> 12));
+        line += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        line += static_cast<char>(0x80 | (u & 0x3F));
+      }
+    }
+    line += "\x1b[0m\r\n";
+    fputs(line.c_str(), out);
+  }
+  fclose(out);
 }
 
 }  // namespace folvane

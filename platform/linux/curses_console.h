@@ -26,11 +26,14 @@ class CursesConsole {
   // Leaves the terminal to a shell, and takes it back (redrawing everything).
   void Suspend();
   void Resume();
-  // Gives the terminal back for good (idempotent).
-  void End();
+  // Gives the terminal back for good (idempotent). With leave_screen, the last
+  // frame is written out again on the terminal's normal screen, so it stays
+  // in view after the program, as the PC screen did.
+  void End(bool leave_screen = false);
 
  private:
   void DrawAll();
+  void WriteFrameAsText();
   int PairFor(uint8_t attr) const;
 
   const LocalScreen& local_;

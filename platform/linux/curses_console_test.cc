@@ -186,6 +186,23 @@ TEST(CursesConsole, SuspendAndResumeRedrawEverything) {
   con.End();
 }
 
+TEST(CursesConsole, LeavesTheLastFrameInViewAtTheEnd) {
+  Terminal term;
+  LocalScreen screen;
+  screen.PutText(12, 3, "Thank you \x18", AttrFor(14, 0));
+  CursesConsole con(screen, term.in(), term.out(), "xterm-256color");
+  ASSERT_TRUE(con.Ok());
+  con.Present();
+  term.Settle();
+  con.End(/*leave_screen=*/true);
+  std::string after = term.Settle();
+  size_t normal = after.rfind("\x1b[?1049l");  // back on the normal screen...
+  size_t text = after.find("\x1b[0;93;40mThank you \xe2\x86\x91");  // ...the frame is written again
+  ASSERT_NE(std::string::npos, text) << after;
+  EXPECT_TRUE(normal == std::string::npos || normal < text);
+  EXPECT_NE(std::string::npos, after.find("\x1b[0;93;40m"));
+}
+
 TEST(CursesConsole, UnknownTerminalTypeIsNotFatal) {
   Terminal term;
   LocalScreen screen;

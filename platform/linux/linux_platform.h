@@ -1,12 +1,17 @@
-// The Linux platform bundle: real clock, files, line and, when stdin and
-// stdout are a terminal (and not the caller's line), the ncurses console and
-// keyboard; otherwise headless (the screen model is kept, nothing is drawn).
+// The Linux platform bundle: real clock, files and line, and the sysop's
+// console: stdin/stdout when both are terminals and not the caller's line,
+// the terminal named by TESSALY_CONSOLE when the line is standard I/O, or
+// none (headless: the screen model is kept, nothing is drawn, no keys).
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/ansi_console.h"
+#include "platform/linux/curses_console.h"
 #include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_keyboard.h"
 #include "platform/linux/linux_serial_port.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/platform.h"
@@ -18,10 +23,13 @@ class LinuxSystem : public System {
   explicit LinuxSystem(LocalScreen& screen) : console_(screen) {}
   DosVersionInfo DosVersion() override { return {7, 0}; }
   void DosConsoleWrite(std::string_view text) override { console_.Feed(text); }
-  bool RunShell() override { return false; }
+  bool RunShell() override { return shell_ ? shell_() : false; }
+  // What RunShell does (set by the platform that owns the console).
+  void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
 
  private:
   AnsiConsole console_;
+  std::function<bool()> shell_;
 };
 
 class NoKeyboard : public Keyboard {
@@ -29,15 +37,29 @@ class NoKeyboard : public Keyboard {
   std::optional<Key> NextKey() override { return std::nullopt; }
 };
 
+// Where the sysop's console is, by the environment and what stdin/stdout are.
+struct ConsoleChoice {
+  enum Kind { kNone, kStdio, kNamed } kind = kNone;
+  std::string path;  // the terminal for kNamed
+};
+// getenv is the environment to consult; stdio_is_tty: stdin and stdout are terminals.
+ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& getenv, bool stdio_is_tty);
+
 class LinuxPlatform {
  public:
   LinuxPlatform();
   ~LinuxPlatform();
   Platform& Get() { return *platform_; }
-  // Gives the terminal back (idempotent).
+  // Gives the terminal back (idempotent; safe when there is no console).
   void Shutdown();
+  // A console is drawn and read (false when headless).
+  bool HasConsole() const { return in_fd_ >= 0; }
+  // Draws the mirror now (it is drawn before every wait anyway).
+  void Present();
 
  private:
+  bool RunShell();
+
   LinuxClock clock_;
   LocalScreen screen_;
   PosixFileSystem files_;
@@ -45,6 +67,14 @@ class LinuxPlatform {
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<SerialPort> serial_;
   std::unique_ptr<Platform> platform_;
+
+  int in_fd_ = -1, out_fd_ = -1;  // the console's descriptors
+  bool own_fd_ = false;            // opened from TESSALY_CONSOLE
+  FILE* in_file_ = nullptr;
+  FILE* out_file_ = nullptr;
+  std::unique_ptr<CursesConsole> mirror_;
+  LinuxKeyboard* linux_keyboard_ = nullptr;
+  bool shut_down_ = false;
 };
 
 }  // namespace folvane
