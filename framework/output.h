@@ -10,13 +10,15 @@
 
 namespace folvane {
 
-// Writes Text with the nine settings; moves CursorRow/CursorColumn; clears RawNextWrite.
+// Writes Text with the nine settings, rendered by AnsiDetected/AnsiGraphics;
+// moves CursorRow/CursorColumn (column advanced by the full text); clears RawNextWrite.
 void WriteText(Door& door, std::string_view text, int16_t fore, int16_t back, int16_t blink,
                int16_t beep, int16_t row, int16_t column, int16_t lineBreak, int16_t centre,
                int16_t caseMode);
-// Count line breaks on both sides; CursorRow stays within 1..23.
+// Count line breaks on both sides; CursorRow stays within 1..23, CursorColumn becomes 1.
 void NewLines(Door& door, int16_t count);
-// Clears both screens, sets up rows 24-25 and the 1-23 view, redraws the status bar; cursor 1,1.
+// Clears both screens, sets up rows 24-25 and the 1-23 view; cursor 1,1. Runs
+// UpdateStatusBar also with the display off, so the time figures stay current.
 void ClearScreen(Door& door);
 // Sets AnsiDetected: -1 locally, or when the remote terminal answers the position query.
 void DetectAnsi(Door& door);

@@ -1,4 +1,6 @@
-// The one-key prompts and the paged display of text files.
+// The one-key prompts and the paged display of text files. On an ANSI
+// terminal a prompt blinks on row 23 and is wiped after the key; otherwise it
+// is a plain line that stays.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +10,14 @@
 
 namespace folvane {
 
+// "Press <ENTER> to Continue"; one key into InputText (empty for Enter).
+// CursorRow/CursorColumn come back unchanged on an ANSI terminal.
 void PressEnter(Door& door);
+// "Press <ENTER> to Continue or <E> to Exit"; the caller tests InputText for "E".
 void ContinueOrExit(Door& door);
-// Shows a file 21 counted lines a page; "File not found!" when missing;
-// closingPrompt 1 runs PressEnter at the end.
+// Shows a file 21 counted lines a page, streaming it line by line; "File not
+// found!" when missing; closingPrompt 1 runs PressEnter at the end. InputText
+// holds the last continue-prompt answer.
 void ShowFile(Door& door, std::string_view fileName, int16_t closingPrompt);
 
 }  // namespace folvane
