@@ -1,5 +1,6 @@
 #include "dropfiles/reading_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,11 @@ double ParseNumber(std::string_view num) {
       while (i < text.size() && text[i] == '0') ++i, --order;
     }
     size_t e = text.find_first_of("eE");
-    if (e != std::string::npos) order += std::strtol(text.c_str() + e + 1, nullptr, 10);
+    if (e != std::string::npos) {
+      // strtol saturates at LONG_MAX; bound it so the sum cannot overflow.
+      long exp = std::clamp(std::strtol(text.c_str() + e + 1, nullptr, 10), -(1L << 40), 1L << 40);
+      order += exp;
+    }
     v = order > 0 ? std::numeric_limits<double>::max() : 0.0;
   }
   return negative ? -v : v;
