@@ -1,0 +1,63 @@
+#include "platform/linux/linux_clock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace folvane {
+namespace {
+
+TEST(LinuxClock, WaitEndsWhenAWatchedDescriptorIsReady) {
+  LinuxClock clock;
+  int p[2];
+  ASSERT_EQ(0, pipe(p));
+  clock.Watch(p[0]);
+  clock.Watch(p[0]);  // once is enough
+  int hooks = 0;
+  clock.SetBeforeWait([&] { ++hooks; });
+  ASSERT_EQ(1, write(p[1], "x", 1));
+  double start = clock.Monotonic();
+  clock.WaitUntil(start + 30);
+  EXPECT_LT(clock.Monotonic() - start, 10);
+  EXPECT_EQ(1, hooks);
+  EXPECT_EQ(1, clock.Wakeups());
+  clock.Unwatch(p[0]);
+  start = clock.Monotonic();
+  clock.WaitUntil(start + 0.05);  // readable but no longer watched: the full wait
+  EXPECT_GE(clock.Monotonic() - start, 0.04);
+  close(p[0]);
+  close(p[1]);
+}
+
+void Nothing(int) {}
+
+TEST(LinuxClock, SleepLastsItsTimeThroughSignals) {
+  LinuxClock clock;
+  struct sigaction sa {}, old{};
+  sa.sa_handler = Nothing;
+  sigaction(SIGALRM, &sa, &old);
+  itimerval every{{0, 10000}, {0, 10000}};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  double start = clock.Monotonic();
+  clock.Sleep(0.1);
+  double slept = clock.Monotonic() - start;
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GE(slept, 0.099);
+}
+
+TEST(LinuxClock, WallClockIsSane) {
+  LinuxClock clock;
+  DateTime t = clock.Now();
+  EXPECT_GE(t.year, 2020);
+  EXPECT_GE(t.month, 1);
+  EXPECT_LE(t.month, 12);
+  EXPECT_LT(t.second, 60);
+  EXPECT_GE(t.MinuteOfDay(), 0);
+  EXPECT_LT(t.MinuteOfDay(), 1440);
+}
+
+}  // namespace
+}  // namespace folvane
