@@ -15,6 +15,8 @@ if [ ! -x "$build/fuzz/${target}_fuzz" ] || [ -z "${FOLVANE_FUZZ_NO_BUILD:-}" ];
   cmake --build "$build" -j"$(nproc)" --target "${target}_fuzz" >/dev/null
 fi
 mkdir -p "$build/corpus/$target" "$build/crashes"
+# The drop-file targets write and flush files every run: memory is faster.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 # Absolute paths: the drop-file targets work in a directory of their own.
 build="$(realpath "$build")"
 exec "$build/fuzz/${target}_fuzz" "$build/corpus/$target" "$PWD/fuzz/corpus/$target" \
