@@ -65,7 +65,8 @@ void PumpKeys(Door& door) {
 void SafePoint(Door& door) {
   Events& ev = door.events;
   PumpKeys(door);
-  if (door.platform.serial.TakeCarrierNotice()) ev.pending[Index(EventKind::Carrier)] = true;
+  if (door.platform.serial.TakeCarrierNotice() || door.platform.system.TerminationRequested())
+    ev.pending[Index(EventKind::Carrier)] = true;
   if (ev.enabled[Index(EventKind::Tick)]) {
     double now = door.platform.clock.Monotonic();
     if (now >= ev.next_tick) {

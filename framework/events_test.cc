@@ -81,6 +81,18 @@ TEST(Events, CarrierNoticeRunsHandler) {
   EXPECT_EQ(1, g_calls);
 }
 
+TEST(Events, TerminationEndsALocalSessionLikeCarrierLoss) {
+  DoorFixture f;
+  g_calls = 0;
+  f.UseLocalSession();
+  InstallHandler(f.door, EventKind::Carrier, Count);
+  SafePoint(f.door);
+  EXPECT_EQ(0, g_calls);
+  f.system.terminate = true;
+  SafePoint(f.door);
+  EXPECT_EQ(1, g_calls);
+}
+
 TEST(Events, WaitOrKeyEndsEarlyOnKey) {
   DoorFixture f;
   f.keyboard.Press(CharKey('x'), 2.0);

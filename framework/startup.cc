@@ -142,6 +142,8 @@ void StartDoor(Door& door) {
   EnableKeyHandlers(door);
   InstallHandler(door, EventKind::Tick, TimeCheck);
   StartTicks(door);
+  // Carrier loss, and in every session a hang-up or termination signal from the host.
+  InstallHandler(door, EventKind::Carrier, CarrierLost);
 
   if (s.LocalMode == kOn1) {
     ClearScreen(door);
@@ -149,7 +151,6 @@ void StartDoor(Door& door) {
   }
   door.port_irq = s.ComIrq;
   p.serial.ComOpen(s.ComPort, s.ComIrq, 8, 0, 0, 2);
-  InstallHandler(door, EventKind::Carrier, CarrierLost);
   p.serial.SetCarrierNotice(true);
   ClearScreen(door);
 }

@@ -20,6 +20,9 @@ class System {
   // Runs the command shell interactively until the sysop leaves it. Returns
   // false when no shell can run here (headless, or it could not start).
   virtual bool RunShell() = 0;
+  // The host asked the door to end (a hang-up or termination signal); the
+  // framework ends the session as after a carrier loss.
+  virtual bool TerminationRequested() { return false; }
 };
 
 }  // namespace folvane

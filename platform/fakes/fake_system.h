@@ -22,7 +22,10 @@ class FakeSystem : public System {
     return shell_works;
   }
 
+  bool TerminationRequested() override { return terminate; }
+
   DosVersionInfo version{7, 0};
+  bool terminate = false;
   bool shell_works = true;
   int shells = 0;
   std::string console_text;

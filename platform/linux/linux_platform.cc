@@ -1,5 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
+#include "platform/linux/signals.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -34,6 +36,13 @@ ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& geten
   }
   if (stdio_is_tty) return {ConsoleChoice::kStdio, {}};
   return {};
+}
+
+bool LinuxSystem::TerminationRequested() {
+  if (!LineSignalRaised()) return false;
+  DrainLineSignalPipe();
+  clock_.Unwatch(LineSignalFd());
+  return true;
 }
 
 LinuxPlatform::LinuxPlatform() : serial_(std::make_unique<LinuxSerialPort>(clock_)) {
@@ -77,6 +86,9 @@ LinuxPlatform::LinuxPlatform() : serial_(std::make_unique<LinuxSerialPort>(clock
     keyboard_ = std::make_unique<NoKeyboard>();
   }
   platform_.reset(new Platform{clock_, screen_, *keyboard_, *serial_, files_, system_});
+  // A hang-up or termination ends any session, local ones too, through the carrier path.
+  InstallLineSignals();
+  clock_.Watch(LineSignalFd());
 }
 
 LinuxPlatform::~LinuxPlatform() {

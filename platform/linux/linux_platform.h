@@ -20,15 +20,18 @@ namespace folvane {
 
 class LinuxSystem : public System {
  public:
-  explicit LinuxSystem(LocalScreen& screen) : console_(screen) {}
+  LinuxSystem(LocalScreen& screen, LinuxClock& clock) : console_(screen), clock_(clock) {}
   DosVersionInfo DosVersion() override { return {7, 0}; }
   void DosConsoleWrite(std::string_view text) override { console_.Feed(text); }
   bool RunShell() override { return shell_ ? shell_() : false; }
   // What RunShell does (set by the platform that owns the console).
   void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
+  // SIGHUP or SIGTERM arrived (the signal pipe stops waking the clock once seen).
+  bool TerminationRequested() override;
 
  private:
   AnsiConsole console_;
+  LinuxClock& clock_;
   std::function<bool()> shell_;
 };
 
@@ -63,7 +66,7 @@ class LinuxPlatform {
   LinuxClock clock_;
   LocalScreen screen_;
   PosixFileSystem files_;
-  LinuxSystem system_{screen_};
+  LinuxSystem system_{screen_, clock_};
   std::unique_ptr<Keyboard> keyboard_;
   std::unique_ptr<SerialPort> serial_;
   std::unique_ptr<Platform> platform_;

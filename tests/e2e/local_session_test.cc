@@ -69,8 +69,12 @@ TEST(LocalProgram, DemoConfigurationHeadlessEndsOnSigterm) {
   auto lines = DosLinesOf(ReadHostFile(dir / "DOOR.SYS"));
   ASSERT_EQ(52u, lines.size());
   auto old_lines = DosLinesOf(before);
-  for (size_t i = 0; i < 52; ++i)
-    if (i != 18) EXPECT_EQ(old_lines[i], lines[i]) << "line " << i + 1;
+  old_lines[16] = "12-21-26";  // the date comes back in the dash form
+  for (size_t i = 0; i < 52; ++i) {
+    if (i != 18) {
+      EXPECT_EQ(old_lines[i], lines[i]) << "line " << i + 1;
+    }
+  }
   EXPECT_EQ("60", lines[18]) << "minutes left";
   EXPECT_EQ(1u, DosLinesOf(ReadHostFile(dir / "MAG.LOG")).size()) << "no departure line";
 }
