@@ -203,8 +203,7 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
 
 void LinuxSerialPort::ComClose() {
   if (!open_) return;
-  clock_.Unwatch(in_);
-  clock_.Unwatch(LineSignalFd());
+  clock_.Unwatch(in_);  // the signal pipe stays watched: it may serve the whole program
   if (saved_out_.fd >= 0) GiveBack(saved_out_);
   GiveBack(saved_in_);
   if (spec_.kind == LineSpec::kDevice) {
