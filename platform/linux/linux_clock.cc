@@ -37,8 +37,13 @@ void LinuxClock::Watch(int fd) {
 
 void LinuxClock::Unwatch(int fd) { fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end()); }
 
-void LinuxClock::WaitUntil(double deadline) {
+void LinuxClock::BeforeWait() {
+  for (auto& e : extra_) e.second();
   if (before_wait_) before_wait_();
+}
+
+void LinuxClock::WaitUntil(double deadline) {
+  BeforeWait();
   double left = deadline - Monotonic();
   if (left <= 0) return;
   int timeout = std::isinf(left) || left > 86400 ? 86400 * 1000 : static_cast<int>(std::ceil(left * 1000));
@@ -50,7 +55,7 @@ void LinuxClock::WaitUntil(double deadline) {
 
 void LinuxClock::Sleep(double seconds) {
   if (seconds <= 0) return;
-  if (before_wait_) before_wait_();
+  BeforeWait();
   double end = Monotonic() + seconds;
   for (double left = seconds; left > 0; left = end - Monotonic()) {
     timespec ts;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -21,12 +22,22 @@ class LinuxClock : public Clock {
   void Unwatch(int fd);
   // Runs before every blocking wait or sleep (the console mirror draws there).
   void SetBeforeWait(std::function<void()> f) { before_wait_ = std::move(f); }
+  // More work to do before every wait, run ahead of that hook (a line
+  // flushes what it holds); the id removes it again.
+  int AddBeforeWait(std::function<void()> f) {
+    extra_.push_back({++last_id_, std::move(f)});
+    return last_id_;
+  }
+  void RemoveBeforeWait(int id) { std::erase_if(extra_, [id](const auto& e) { return e.first == id; }); }
   // Wake-ups of WaitUntil so far (for the benchmarks).
   long Wakeups() const { return wakeups_; }
 
  private:
   std::vector<int> fds_;
+  void BeforeWait();
   std::function<void()> before_wait_;
+  std::vector<std::pair<int, std::function<void()>>> extra_;
+  int last_id_ = 0;
   long wakeups_ = 0;
 };
 

@@ -25,6 +25,8 @@ constexpr size_t kReadChunk = 4096;
 // A send that makes no progress this long (CTS held low, a caller that never
 // reads) is a dead line.
 constexpr double kSendStallSeconds = 60;
+// Sends are gathered up to this size between waits.
+constexpr size_t kSendBatchBytes = 32768;
 constexpr int kSendPollMs = 1000;
 
 int16_t OpenErrorCode(int err) {
@@ -91,8 +93,13 @@ void MakeRawLine(termios& t, bool serial, bool rts_cts) {
   t.c_cc[VTIME] = 0;
 }
 
+LinuxSerialPort::LinuxSerialPort(LinuxClock& clock) : clock_(clock) {
+  flush_hook_ = clock_.AddBeforeWait([this] { Flush(); });
+}
+
 LinuxSerialPort::~LinuxSerialPort() {
   ComClose();
+  clock_.RemoveBeforeWait(flush_hook_);
   if (held_fd_ >= 0) close(held_fd_);
 }
 
@@ -203,6 +210,7 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
 
 void LinuxSerialPort::ComClose() {
   if (!open_) return;
+  Flush();
   clock_.Unwatch(in_);  // the signal pipe stays watched: it may serve the whole program
   if (saved_out_.fd >= 0) GiveBack(saved_out_);
   GiveBack(saved_in_);
@@ -245,6 +253,7 @@ bool LinuxSerialPort::DcdLow() {
 
 bool LinuxSerialPort::Fill() {
   if (hung_up_) return false;
+  Flush();  // a look for the caller's keys first sends what the caller should see
   if (pos_ > 0 && pos_ == buf_.size()) {
     buf_.clear();
     pos_ = 0;
@@ -355,12 +364,24 @@ void LinuxSerialPort::ComSend(std::string_view bytes) {
     RaiseNotice();
     return;
   }
-  bool ok = telnet_ ? WriteAll(TelnetEscape(bytes)) : WriteAll(bytes);
-  if (!ok) RaiseNotice();
+  if (telnet_) {
+    pending_out_ += TelnetEscape(bytes);
+  } else {
+    pending_out_.append(bytes);
+  }
+  if (pending_out_.size() >= kSendBatchBytes) Flush();
+}
+
+void LinuxSerialPort::Flush() {
+  if (!open_ || pending_out_.empty()) return;
+  std::string data;
+  data.swap(pending_out_);
+  if (!WriteAll(data)) RaiseNotice();
 }
 
 void LinuxSerialPort::ComSetDtr(int on) {
   if (!open_ || !modem_) return;
+  Flush();
   int dtr = TIOCM_DTR;
   ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &dtr);
 }

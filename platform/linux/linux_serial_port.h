@@ -33,7 +33,7 @@ void MakeRawLine(termios& t, bool serial, bool rts_cts);
 
 class LinuxSerialPort : public SerialPort {
  public:
-  explicit LinuxSerialPort(LinuxClock& clock) : clock_(clock) {}
+  explicit LinuxSerialPort(LinuxClock& clock);
   ~LinuxSerialPort() override;
   LinuxSerialPort(const LinuxSerialPort&) = delete;
   LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
@@ -74,6 +74,9 @@ class LinuxSerialPort : public SerialPort {
     if (notice_enabled_) notice_raised_ = true;
   }
   bool WriteAll(std::string_view data);
+  // Writes what ComSend gathered; runs before every wait or sleep of the
+  // clock, before line changes and at close, so the order on the line holds.
+  void Flush();
 
   LinuxClock& clock_;
   bool open_ = false;
@@ -92,6 +95,8 @@ class LinuxSerialPort : public SerialPort {
   std::string buf_;
   size_t pos_ = 0;
   TelnetInput telnet_in_;
+  std::string pending_out_;
+  int flush_hook_ = 0;
 };
 
 }  // namespace folvane

@@ -165,6 +165,7 @@ TEST_F(LinuxSerialPortTest, SendsInOrderAndReadsWhatTheCallerTyped) {
   port.ComSend(kProbe);
   port.ComSend("line\r\n");
   port.ComSend(std::string("\xff\x00\x80", 3));
+  clock.WaitUntil(0);  // the next wait sends what was gathered
   EXPECT_EQ(kProbe + "line\r\n" + std::string("\xff\x00\x80", 3), pty.ReadSome());
 
   EXPECT_EQ(0, port.ComCharsWaiting());
@@ -182,6 +183,7 @@ TEST_F(LinuxSerialPortTest, SendsInOrderAndReadsWhatTheCallerTyped) {
   port.ComSetDtr(0);
   port.ComSetDtr(1);
   port.ComSend("ok");
+  clock.WaitUntil(0);  // the next wait sends what was gathered
   EXPECT_EQ("ok", pty.ReadSome());
 }
 
@@ -267,6 +269,7 @@ TEST_F(LinuxSerialPortTest, RefreshReopensTheSameDeviceWithoutHangingUpTheBridge
   ASSERT_TRUE(Arrives(port));
   EXPECT_EQ('2', port.ComReadChar());
   port.ComSend("again");
+  clock.WaitUntil(0);  // the next wait sends what was gathered
   EXPECT_EQ("again", pty.ReadSome());
   EXPECT_FALSE(port.TakeCarrierNotice());
 }
@@ -348,6 +351,7 @@ TEST_F(LinuxSerialPortTest, StdioLineIsStandardInputAndOutput) {
   termios during{};
   tcgetattr(0, &during);
   port.ComSend("via stdout");
+  clock.WaitUntil(0);  // the next wait sends what was gathered
   std::string got = pty.ReadSome();
   pty.Write("k");
   pollfd p{0, POLLIN, 0};
@@ -391,6 +395,7 @@ TEST_F(LinuxSerialPortTest, TelnetSocketFromTheHost) {
   EXPECT_EQ(0, port.ComReadChar());
 
   port.ComSend("\xff" "b");
+  clock.WaitUntil(0);  // the next wait sends what was gathered
   char buf[16];
   ssize_t n = read(sv[1], buf, sizeof buf);
   EXPECT_EQ("\xff\xff" "b", std::string(buf, n > 0 ? n : 0));
