@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test: the suite, the
+# fuzz targets for a short while each, and the suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh cmake g++ make libncurses-dev libgtest-dev libvterm-dev tmux
+scripts/deps.sh cmake g++ make libncurses-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+scripts/fuzz_all.sh
+scripts/sanitize.sh

@@ -8,29 +8,13 @@
 #include "dropfiles/reading_rules.h"
 #include "framework/dos_text.h"
 #include "framework/testing/door_fixture.h"
+#include "framework/testing/session_files.h"
 
 namespace folvane {
 namespace {
 
-std::string Testdata(const std::string& name) {
-  return ReadHostFile(std::string(FOLVANE_SOURCE_DIR) + "/dropfiles/testdata/" + name);
-}
 std::string LongForm() { return Testdata("CHAIN.TXT"); }     // 30 lines
 std::string ShortForm() { return Testdata("CHAIN21.TXT"); }  // the 21 fixed lines
-
-std::vector<std::string> SplitCrLf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(bytes.substr(start, end - start));
-  return lines;
-}
-
-std::string With(const std::string& bytes, std::vector<std::pair<int, std::string>> changes) {
-  auto lines = SplitCrLf(bytes);
-  for (auto& [n, text] : changes) lines[n - 1] = text;
-  return DosLines(lines);
-}
 
 struct ChainFiles {
   DoorFixture f{DateTime{2026, 11, 4, 21, 16, 30}};
@@ -46,7 +30,7 @@ struct ChainFiles {
     s.MinutesLeft = minutes_left;
     s.MinutesUsed = minutes_used;
     f.Run([](Door& d) { WriteChainTxt(d); });
-    return SplitCrLf(f.Read("CHAIN.TXT"));
+    return DosTextLines(f.Read("CHAIN.TXT"));
   }
   std::string ErrorLog() { return f.Exists("TESSLY.ERR") ? f.Read("TESSLY.ERR") : ""; }
 };
@@ -99,7 +83,7 @@ TEST(ChainTxt, ShortFormReadsAndComesBackWithThirtyLines) {
   EXPECT_EQ(0, s.Downloads);
   EXPECT_EQ(0, s.UploadKB);
   EXPECT_EQ(0, s.DownloadKB);
-  auto want = SplitCrLf(ShortForm());
+  auto want = DosTextLines(ShortForm());
   want.insert(want.end(), {"", "", " 0", " 0", " 0", " 0", " 0", " 0", ""});
   EXPECT_EQ(want, t.Written(45, 0));
 }
@@ -130,7 +114,7 @@ TEST(ChainTxt, LineConversions) {
   };
   for (const auto& c : cases) {
     ChainFiles t;
-    ASSERT_FALSE(t.Read(With(LongForm(), {{c.line, c.text}}))) << c.line << " " << c.text;
+    ASSERT_FALSE(t.Read(WithLines(LongForm(), {{c.line, c.text}}))) << c.line << " " << c.text;
     const Session& s = t.f.s;
     std::string name = std::to_string(c.line) + " \"" + c.text + '"';
     EXPECT_EQ(c.baud, s.BaudText) << name;
@@ -142,7 +126,7 @@ TEST(ChainTxt, LineConversions) {
 
 TEST(ChainTxt, NamesAndTrimming) {
   ChainFiles t;
-  ASSERT_FALSE(t.Read(With(LongForm(), {{2, " Marty "}, {3, "  CHER  "}, {8, " 11/04/26 "}})));
+  ASSERT_FALSE(t.Read(WithLines(LongForm(), {{2, " Marty "}, {3, "  CHER  "}, {8, " 11/04/26 "}})));
   EXPECT_EQ(" Marty ", t.f.s.AliasName);
   EXPECT_EQ("CHER", t.f.s.UserName);
   EXPECT_EQ("CHER", t.f.s.UserFirstName);
@@ -151,7 +135,7 @@ TEST(ChainTxt, NamesAndTrimming) {
 
 TEST(ChainTxt, WriterForms) {
   ChainFiles t;
-  ASSERT_FALSE(t.Read(With(LongForm(), {{1, "7"}, {13, "1"}, {12, "-2"}, {20, " KB "}, {26, "1536.25"}})));
+  ASSERT_FALSE(t.Read(WithLines(LongForm(), {{1, "7"}, {13, "1"}, {12, "-2"}, {20, " KB "}, {26, "1536.25"}})));
   t.f.s.SecurityLevel = 100;
   auto out = t.Written(25, 4);
   ASSERT_EQ(30u, out.size());
@@ -182,7 +166,7 @@ TEST(ChainTxt, SecondsOfLargeMinuteCountsAreWritten) {
 }
 
 TEST(ChainTxt, RefusedFiles) {
-  auto lines = SplitCrLf(LongForm());
+  auto lines = DosTextLines(LongForm());
   std::string lf_only;
   for (const auto& l : lines) lf_only += l + "\n";
   struct Case {
@@ -194,7 +178,7 @@ TEST(ChainTxt, RefusedFiles) {
       {"25 lines", DosLines(std::vector<std::string>(lines.begin(), lines.begin() + 25)), 62},
       {"29 lines", DosLines(std::vector<std::string>(lines.begin(), lines.begin() + 29)), 62},
       {"LF-only line ends", lf_only, 62},
-      {"Ctrl-Z after line 10", With(LongForm(), {{11, "\x1a"}}), 62},
+      {"Ctrl-Z after line 10", WithLines(LongForm(), {{11, "\x1a"}}), 62},
   };
   for (const auto& c : cases) {
     ChainFiles t;

@@ -9,6 +9,7 @@
 #include "dropfiles/reading_rules.h"
 #include "framework/dos_text.h"
 #include "framework/testing/door_fixture.h"
+#include "framework/testing/session_files.h"
 
 namespace folvane {
 namespace {
@@ -16,17 +17,9 @@ namespace {
 // The fixture a remote host wrote for a caller on COM2: at 28800.
 std::string FixtureBytes() { return ReadHostFile(std::string(FOLVANE_SOURCE_DIR) + "/dropfiles/testdata/DOOR.SYS"); }
 
-std::vector<std::string> SplitCrLf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(bytes.substr(start, end - start));
-  return lines;
-}
-
 // The fixture with line n (1-based) replaced.
 std::string FixtureWith(int n, const std::string& text) {
-  auto lines = SplitCrLf(FixtureBytes());
+  auto lines = DosTextLines(FixtureBytes());
   lines[n - 1] = text;
   return DosLines(lines);
 }
@@ -42,7 +35,7 @@ struct DoorSysFiles {
   }
   std::vector<std::string> Written() {
     f.Run([](Door& d) { WriteDoorSys(d); });
-    return SplitCrLf(f.Read("DOOR.SYS"));
+    return DosTextLines(f.Read("DOOR.SYS"));
   }
   std::string ErrorLog() { return f.Exists("TESSLY.ERR") ? f.Read("TESSLY.ERR") : ""; }
 };
@@ -94,7 +87,7 @@ TEST(DoorSys, RoundTripChangesOnlyTheDateFormAndTheMinutesLeft) {
   auto& f = t.f;
   ASSERT_FALSE(t.Read(FixtureBytes()));
   f.s.MinutesLeft = 38;
-  auto want = SplitCrLf(FixtureBytes());
+  auto want = DosTextLines(FixtureBytes());
   want[17 - 1] = "11-04-26";
   want[19 - 1] = "38";
   EXPECT_EQ(want, t.Written());
@@ -216,7 +209,7 @@ TEST(DoorSys, WriterCarriesTheSessionChanges) {
 TEST(DoorSys, KeptNumbersComeBackInNumberForm) {
   DoorSysFiles t;
   auto& f = t.f;
-  auto lines = SplitCrLf(FixtureBytes());
+  auto lines = DosTextLines(FixtureBytes());
   lines[3 - 1] = "08";
   lines[16 - 1] = "0042";
   lines[41 - 1] = "+7";
@@ -235,7 +228,7 @@ TEST(DoorSys, KeptNumbersComeBackInNumberForm) {
 TEST(DoorSys, BlanksAroundLinesAreNotWrittenBack) {
   DoorSysFiles t;
   auto& f = t.f;
-  auto lines = SplitCrLf(FixtureBytes());
+  auto lines = DosTextLines(FixtureBytes());
   for (auto& l : lines) l = "  " + l + "   ";
   ASSERT_FALSE(t.Read(DosLines(lines)));
   f.s.MinutesLeft = 45;
@@ -265,7 +258,7 @@ TEST(DoorSys, ToleratedDamage) {
 
 TEST(DoorSys, RefusedFiles) {
   std::string bytes = FixtureBytes();
-  auto lines = SplitCrLf(bytes);
+  auto lines = DosTextLines(bytes);
   std::string lf_only;
   for (const auto& l : lines) lf_only += l + "\n";
   std::string short_file = DosLines(std::vector<std::string>(lines.begin(), lines.end() - 1));

@@ -11,31 +11,15 @@
 #include "framework/exit.h"
 #include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
+#include "framework/testing/session_files.h"
 
 namespace folvane {
 namespace {
 
-std::string Testdata(const std::string& name) {
-  return ReadHostFile(std::string(FOLVANE_SOURCE_DIR) + "/dropfiles/testdata/" + name);
-}
 // The pair a host writes for a console logon: DOOR.SYS with COM0:, and
 // USERINFO.DAT giving the caller's speed.
 std::string DoorSysBytes() { return Testdata("USERINFO_DOOR.SYS"); }
 std::string UserinfoBytes() { return Testdata("USERINFO.DAT"); }
-
-std::vector<std::string> SplitCrLf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(bytes.substr(start, end - start));
-  return lines;
-}
-
-std::string With(const std::string& bytes, std::vector<std::pair<int, std::string>> changes) {
-  auto lines = SplitCrLf(bytes);
-  for (auto& [n, text] : changes) lines[n - 1] = text;
-  return DosLines(lines);
-}
 
 struct UserinfoFiles {
   DoorFixture f;
@@ -87,7 +71,7 @@ TEST(Userinfo, LineConversions) {
   };
   for (const auto& c : cases) {
     UserinfoFiles t;
-    ASSERT_FALSE(t.Read(With(UserinfoBytes(), {{c.line, c.text}}), With(DoorSysBytes(), {{38, c.door_sys_38}})))
+    ASSERT_FALSE(t.Read(WithLines(UserinfoBytes(), {{c.line, c.text}}), WithLines(DoorSysBytes(), {{38, c.door_sys_38}})))
         << c.line << " " << c.text;
     const Session& s = t.f.s;
     std::string name = std::to_string(c.line) + " \"" + c.text + '"';
@@ -112,7 +96,7 @@ TEST(Userinfo, LineTwoAloneDecidesLocalOrRemote) {
   for (const auto& c : cases) {
     DoorFixture f;
     f.Write("door.sys", DoorSysBytes());  // COM0:, a local call by its port rule
-    f.Write("USERINFO.DAT", With(UserinfoBytes(), {{2, c.line2}}));
+    f.Write("USERINFO.DAT", WithLines(UserinfoBytes(), {{2, c.line2}}));
     f.Write("FOLVANE.CFG", DosLines({f.Path("userinfo.dat"), "Test BBS", "Sam", "Sysop"}));
     g_local_mode = -9;
     f.RunProgram(f.Path("FOLVANE.CFG"), StartAndNoteLocalMode);
@@ -144,8 +128,8 @@ void ReadAndExit(UserinfoFiles& t, const ExitCase& c) {
 TEST(Userinfo, GoodbyeRewritesBothFiles) {
   UserinfoFiles t;
   ReadAndExit(t, {"goodbye", "G", kOn1});
-  EXPECT_EQ(With(UserinfoBytes(), {{8, "40"}, {16, "Y"}}), t.f.Read("USERINFO.DAT"));
-  EXPECT_EQ(With(DoorSysBytes(), {{10, "Martha Kellerman"},
+  EXPECT_EQ(WithLines(UserinfoBytes(), {{8, "40"}, {16, "Y"}}), t.f.Read("USERINFO.DAT"));
+  EXPECT_EQ(WithLines(DoorSysBytes(), {{10, "Martha Kellerman"},
                                   {17, "11-04-26"},
                                   {19, "40"},
                                   {36, "Marty K"},
@@ -162,7 +146,7 @@ TEST(Userinfo, OtherEndsLeaveUserinfoAsTheHostWroteIt) {
     UserinfoFiles t;
     ReadAndExit(t, c);
     EXPECT_EQ(UserinfoBytes(), t.f.Read("USERINFO.DAT")) << c.name;
-    auto door_sys = SplitCrLf(t.f.Read("DOOR.SYS"));
+    auto door_sys = DosTextLines(t.f.Read("DOOR.SYS"));
     ASSERT_EQ(52u, door_sys.size()) << c.name;
     EXPECT_EQ("40", door_sys[19 - 1]) << c.name;
     EXPECT_EQ("0", door_sys[2 - 1]) << c.name;  // DOOR.SYS's own speed, not USERINFO's
@@ -171,10 +155,10 @@ TEST(Userinfo, OtherEndsLeaveUserinfoAsTheHostWroteIt) {
 
 TEST(Userinfo, WriterForms) {
   UserinfoFiles t;
-  ASSERT_FALSE(t.Read(With(UserinfoBytes(), {{5, "yes"}, {10, "0042"}, {11, "x"}, {17, "99999"}, {18, "-3.5"}})));
+  ASSERT_FALSE(t.Read(WithLines(UserinfoBytes(), {{5, "yes"}, {10, "0042"}, {11, "x"}, {17, "99999"}, {18, "-3.5"}})));
   t.f.s.MinutesLeft = 0;
   t.f.Run([](Door& d) { WriteUserinfo(d); });
-  auto out = SplitCrLf(t.f.Read("USERINFO.DAT"));
+  auto out = DosTextLines(t.f.Read("USERINFO.DAT"));
   ASSERT_EQ(18u, out.size());
   EXPECT_EQ("N", out[5 - 1]);
   EXPECT_EQ("0", out[8 - 1]);
@@ -186,7 +170,7 @@ TEST(Userinfo, WriterForms) {
 }
 
 TEST(Userinfo, RefusedFiles) {
-  auto lines = SplitCrLf(UserinfoBytes());
+  auto lines = DosTextLines(UserinfoBytes());
   std::string lf_only;
   for (const auto& l : lines) lf_only += l + "\n";
   struct Case {
@@ -198,7 +182,7 @@ TEST(Userinfo, RefusedFiles) {
       {"USERINFO.DAT a line short", DosLines(std::vector<std::string>(lines.begin(), lines.end() - 1)),
        DoorSysBytes(), 62},
       {"USERINFO.DAT with LF-only ends", lf_only, DoorSysBytes(), 62},
-      {"USERINFO.DAT cut by a Ctrl-Z", With(UserinfoBytes(), {{12, "\x1a"}}), DoorSysBytes(), 62},
+      {"USERINFO.DAT cut by a Ctrl-Z", WithLines(UserinfoBytes(), {{12, "\x1a"}}), DoorSysBytes(), 62},
       {"DOOR.SYS a line short", UserinfoBytes(), DoorSysBytes().substr(0, DoorSysBytes().rfind("4\r\n")), 62},
   };
   for (const auto& c : cases) {

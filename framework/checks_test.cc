@@ -42,14 +42,6 @@ void WithDoorSys(DoorFixture& f) {
 
 DateTime At(int hour, int minute, double second = 0) { return DateTime{2026, 12, 22, hour, minute, second}; }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
-    lines.push_back(text.substr(from, at - from));
-  return lines;
-}
-
 bool Contains(const LocalScreen& screen, std::string_view text) {
   for (int row = 1; row <= kScreenRows; ++row)
     if (screen.RowText(row).find(text) != std::string::npos) return true;
@@ -428,7 +420,7 @@ TEST(ToggleDisplay, DisplayOffIsWrittenBackToDoorSys) {
   f.keyboard.Press(ExtKey(kScanF9));
   f.keyboard.Press(ExtKey(kScanF8));
   EXPECT_TRUE(f.Run(SafePoint));
-  std::vector<std::string> lines = Lines(f.Read("DOOR.SYS"));
+  std::vector<std::string> lines = DosTextLines(f.Read("DOOR.SYS"));
   ASSERT_GE(lines.size(), 6u);
   EXPECT_EQ("N", lines[5]);
 }

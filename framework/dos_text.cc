@@ -78,6 +78,13 @@ std::unique_ptr<DosTextReader> OpenDosText(FileSystem& files, std::string_view p
   return std::make_unique<DosTextReader>(files.OpenRead(path));
 }
 
+std::vector<std::string> DosTextLines(std::string_view bytes) {
+  DosTextReader reader(bytes);
+  std::vector<std::string> lines;
+  for (std::string line; reader.Next(line);) lines.push_back(line);
+  return lines;
+}
+
 std::string DosLines(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) {

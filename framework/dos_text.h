@@ -38,6 +38,9 @@ class DosTextReader {
 // Opens a DOS text file by its DOS path.
 std::unique_ptr<DosTextReader> OpenDosText(FileSystem& files, std::string_view path);
 
+// Every line of a DOS text by the rules above.
+std::vector<std::string> DosTextLines(std::string_view bytes);
+
 // Joins lines into a DOS text, each ended by CR LF.
 std::string DosLines(const std::vector<std::string>& lines);
 

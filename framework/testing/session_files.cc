@@ -21,6 +21,16 @@ std::string WriteSessionFiles(DoorFixture& f, const std::vector<std::string>& do
   return f.Path("CONFIG.CFG");
 }
 
+std::string Testdata(const std::string& name) {
+  return ReadHostFile(std::string(FOLVANE_SOURCE_DIR) + "/dropfiles/testdata/" + name);
+}
+
+std::string WithLines(const std::string& bytes, const std::vector<std::pair<int, std::string>>& changes) {
+  auto lines = DosTextLines(bytes);
+  for (const auto& [n, text] : changes) lines.at(n - 1) = text;
+  return DosLines(lines);
+}
+
 std::string NumberedLines(int n) {
   std::vector<std::string> lines;
   for (int i = 1; i <= n; ++i) lines.push_back("Line " + std::to_string(i));

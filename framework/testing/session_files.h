@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/testing/door_fixture.h"
@@ -15,6 +16,10 @@ std::vector<std::string> SampleDoorSys();
 // given extra lines) and returns the command line that names it.
 std::string WriteSessionFiles(DoorFixture& f, const std::vector<std::string>& doorSys,
                               const std::vector<std::string>& extraConfigLines);
+// A fixture file of dropfiles/testdata.
+std::string Testdata(const std::string& name);
+// A DOS text with some lines (numbered from 1) replaced.
+std::string WithLines(const std::string& bytes, const std::vector<std::pair<int, std::string>>& changes);
 // Text of n numbered plain lines "Line 1" ... in DOS form.
 std::string NumberedLines(int n);
 

@@ -44,6 +44,10 @@ void LinuxClock::BeforeWait() {
 
 void LinuxClock::WaitUntil(double deadline) {
   BeforeWait();
+  if (wake_) {
+    wake_ = false;
+    return;
+  }
   double left = deadline - Monotonic();
   if (left <= 0) return;
   int timeout = std::isinf(left) || left > 86400 ? 86400 * 1000 : static_cast<int>(std::ceil(left * 1000));

@@ -29,6 +29,9 @@ class LinuxClock : public Clock {
     return last_id_;
   }
   void RemoveBeforeWait(int id) { std::erase_if(extra_, [id](const auto& e) { return e.first == id; }); }
+  // Makes the next WaitUntil return at once: something was noticed outside
+  // poll() (a line found hung up while sending) that the caller must see.
+  void Wake() { wake_ = true; }
   // Wake-ups of WaitUntil so far (for the benchmarks).
   long Wakeups() const { return wakeups_; }
 
@@ -38,6 +41,7 @@ class LinuxClock : public Clock {
   std::function<void()> before_wait_;
   std::vector<std::pair<int, std::function<void()>>> extra_;
   int last_id_ = 0;
+  bool wake_ = false;
   long wakeups_ = 0;
 };
 

@@ -239,6 +239,7 @@ void LinuxSerialPort::NoteHangup() {
   if (!hung_up_) {
     hung_up_ = true;
     clock_.Unwatch(in_);  // a hung-up line polls readable forever
+    clock_.Wake();        // so the wait that comes next must not sleep through the loss
   }
   RaiseNotice();
 }

@@ -227,7 +227,9 @@ TEST_F(LinuxSerialPortTest, HangUpIsCarrierLossAndStopsWaking) {
   EXPECT_EQ(0, port.ComCharsWaiting());
   port.ComSend(std::string(100000, 'a'));  // returns at once on a dead line
   EXPECT_TRUE(port.TakeCarrierNotice());
-  // The hung-up line no longer ends waits early, so nothing spins.
+  // The hung-up line no longer ends waits early, so nothing spins (past the
+  // one wake-up the hang-up asked for).
+  clock.WaitUntil(0);
   double deadline = clock.Monotonic() + 0.1;
   clock.WaitUntil(deadline);
   EXPECT_GE(clock.Monotonic(), deadline);
@@ -236,6 +238,20 @@ TEST_F(LinuxSerialPortTest, HangUpIsCarrierLossAndStopsWaking) {
   port.ComSend("x");
   EXPECT_FALSE(port.TakeCarrierNotice());
   port.SetCarrierNotice(true);
+  EXPECT_TRUE(port.TakeCarrierNotice());
+  port.ComClose();
+}
+
+TEST_F(LinuxSerialPortTest, HangUpFoundWhileSendingEndsTheNextWait) {
+  Open();
+  port.SetCarrierNotice(true);
+  port.ComSend("gathered, not yet written");
+  close(pty.slave);
+  pty.slave = -1;
+  pty.HangUp();
+  double start = clock.Monotonic();
+  clock.WaitUntil(start + 5);  // the flush before the wait meets the hang-up
+  EXPECT_LT(clock.Monotonic() - start, 1.0);
   EXPECT_TRUE(port.TakeCarrierNotice());
   port.ComClose();
 }

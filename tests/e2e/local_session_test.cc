@@ -6,19 +6,12 @@
 #include <chrono>
 #include <thread>
 
+#include "framework/dos_text.h"
 #include "framework/testing/door_fixture.h"
 #include "tests/e2e/e2e_util.h"
 
 namespace folvane::e2e {
 namespace {
-
-std::vector<std::string> DosLinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
 
 TEST(LocalProgram, NoConfigurationPathEndsWithZero) {
   TempDir dir;
@@ -66,17 +59,17 @@ TEST(LocalProgram, DemoConfigurationHeadlessEndsOnSigterm) {
     FAIL() << "did not end on SIGTERM";
   }
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  auto lines = DosLinesOf(ReadHostFile(dir / "DOOR.SYS"));
+  auto lines = DosTextLines(ReadHostFile(dir / "DOOR.SYS"));
   ASSERT_EQ(52u, lines.size());
-  auto old_lines = DosLinesOf(before);
+  auto old_lines = DosTextLines(before);
   old_lines[16] = "12-21-26";  // the date comes back in the dash form
   for (size_t i = 0; i < 52; ++i) {
     if (i != 18) {
       EXPECT_EQ(old_lines[i], lines[i]) << "line " << i + 1;
     }
   }
-  EXPECT_EQ("60", lines[18]) << "minutes left";
-  EXPECT_EQ(1u, DosLinesOf(ReadHostFile(dir / "MAG.LOG")).size()) << "no departure line";
+  EXPECT_TRUE(lines[18] == "60" || lines[18] == "59") << "minutes left (a minute may turn): " << lines[18];
+  EXPECT_EQ(1u, DosTextLines(ReadHostFile(dir / "MAG.LOG")).size()) << "no departure line";
 }
 
 class TerminalSession : public ::testing::Test {
@@ -109,10 +102,10 @@ TEST_F(TerminalSession, MenuIssueAndQuit) {
   ASSERT_TRUE(tmux->WaitFor("min left", 10));
   tmux->Keys({"q", "Enter"});
   ASSERT_TRUE(tmux->WaitExit(15));
-  auto log = DosLinesOf(ReadHostFile(dir / "MAG.LOG"));
+  auto log = DosTextLines(ReadHostFile(dir / "MAG.LOG"));
   ASSERT_EQ(2u, log.size());
   EXPECT_NE(std::string::npos, log[1].find(" JANE DOE Returned to BBS"));
-  auto door = DosLinesOf(ReadHostFile(dir / "DOOR.SYS"));
+  auto door = DosTextLines(ReadHostFile(dir / "DOOR.SYS"));
   ASSERT_EQ(52u, door.size());
 }
 
@@ -121,7 +114,7 @@ TEST_F(TerminalSession, F8EndsWithTheFarewell) {
   tmux->Keys({"F8"});
   ASSERT_TRUE(tmux->WaitFor("Thank you for using Folvane", 10));
   ASSERT_TRUE(tmux->WaitExit(15));
-  EXPECT_EQ(1u, DosLinesOf(ReadHostFile(dir / "MAG.LOG")).size());
+  EXPECT_EQ(1u, DosTextLines(ReadHostFile(dir / "MAG.LOG")).size());
 }
 
 }  // namespace

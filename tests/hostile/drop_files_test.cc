@@ -13,21 +13,10 @@
 #include "dropfiles/putsys.h"
 #include "framework/dos_text.h"
 #include "framework/testing/door_fixture.h"
+#include "framework/testing/session_files.h"
 
 namespace folvane {
 namespace {
-
-std::string Testdata(const std::string& name) {
-  return ReadHostFile(std::string(FOLVANE_SOURCE_DIR) + "/dropfiles/testdata/" + name);
-}
-
-std::vector<std::string> Lines(const std::string& bytes) {
-  DosTextReader r(bytes);
-  std::vector<std::string> out;
-  std::string line;
-  while (r.Next(line)) out.push_back(line);
-  return out;
-}
 
 std::string RandomBytes(size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -96,7 +85,7 @@ Outcome ReadAs(const TextKind& k, const std::string& bytes) {
   return o;
 }
 
-std::vector<std::string> LogLines(const Outcome& o) { return Lines(o.log); }
+std::vector<std::string> LogLines(const Outcome& o) { return DosTextLines(o.log); }
 
 void ExpectInputPastEnd(const Outcome& o, const std::string& what) {
   EXPECT_TRUE(o.ended) << what;
@@ -107,7 +96,7 @@ void ExpectInputPastEnd(const Outcome& o, const std::string& what) {
 }
 
 std::string Cut(const std::string& sample, size_t lines) {
-  auto all = Lines(sample);
+  auto all = DosTextLines(sample);
   all.resize(lines);
   return DosLines(all);
 }
@@ -122,9 +111,9 @@ TEST(HostileDropFile, TooShortFilesEndAsTheirKindPrescribes) {
         {"empty", ""},
         {"eleven bytes", sample.substr(0, 11)},
         {"one line short", Cut(sample, k.required - 1)},
-        {"LF-only line ends", Lines(sample).empty() ? "" : [&] {
+        {"LF-only line ends", DosTextLines(sample).empty() ? "" : [&] {
            std::string out;
-           for (const auto& l : Lines(sample)) out += l + "\n";
+           for (const auto& l : DosTextLines(sample)) out += l + "\n";
            return out;
          }()},
         {"Ctrl-Z after line 3", Cut(sample, 3) + "\x1a" + sample.substr(Cut(sample, 3).size())},
@@ -166,14 +155,14 @@ TEST(HostileDropFile, NulBytesAreDroppedAndChangeNothing) {
 TEST(HostileDropFile, TenMegabyteLineIsReadWhole) {
   const std::string huge(10 << 20, 'x');
   for (const auto& k : kTextKinds) {
-    auto lines = Lines(Testdata(k.sample));
+    auto lines = DosTextLines(Testdata(k.sample));
     lines[k.required - 1] += huge;
     Outcome o = ReadAs(k, DosLines(lines));
     EXPECT_FALSE(o.ended) << k.file;
     EXPECT_EQ("", o.log) << k.file;
   }
   // DOOR.SYS line 10 is the caller's name.
-  auto lines = Lines(Testdata("DOOR.SYS"));
+  auto lines = DosTextLines(Testdata("DOOR.SYS"));
   lines[9] = "JANE " + huge;
   Outcome o = ReadAs(kTextKinds[0], DosLines(lines));
   EXPECT_EQ(huge.size() + 5, o.user_name.size());
@@ -200,7 +189,7 @@ TEST(HostileDropFile, BinaryGarbageEndsCleanly) {
 // number is a number like any other in a text drop file and goes back as read.
 TEST(HostileDropFile, NumbersOutOfRangeClampAndNegativeRecordGoesBack) {
   DoorFixture f;
-  auto lines = Lines(Testdata("DOOR.SYS"));
+  auto lines = DosTextLines(Testdata("DOOR.SYS"));
   lines[14] = "1E12";     // security level, int32
   lines[15] = "-99999";   // times on, int16
   lines[18] = "99999";    // minutes left
@@ -218,7 +207,7 @@ TEST(HostileDropFile, NumbersOutOfRangeClampAndNegativeRecordGoesBack) {
   EXPECT_EQ(32767, f.s.Uploads);
   f.s.MinutesLeft = 30;
   f.Run([](Door& d) { WriteDoorSys(d); });
-  auto back = Lines(f.Read("DOOR.SYS"));
+  auto back = DosTextLines(f.Read("DOOR.SYS"));
   ASSERT_EQ(52u, back.size());
   EXPECT_EQ("-7", back[25]);
   EXPECT_EQ("2147483647", back[14]);
@@ -303,7 +292,7 @@ TEST(HostileDropFile, PcboardFilesOfEveryDamagedShape) {
     if (*c.message) {
       EXPECT_TRUE(ScreenHas(f.screen, c.message)) << c.name;
     }
-    auto log = Lines(f.Read("TESSLY.ERR"));
+    auto log = DosTextLines(f.Read("TESSLY.ERR"));
     if (c.code == 0) {
       EXPECT_TRUE(log.empty()) << c.name;
     } else {
@@ -341,7 +330,7 @@ TEST(HostileDropFile, PcboardGarbageEndsCleanly) {
       EXPECT_EQ(sys, f.Read("PCBOARD.SYS")) << seed;
       EXPECT_EQ(users_sys, f.Read("USERS.SYS")) << seed;
       EXPECT_EQ(users, f.Read("PCBUSERS")) << seed;
-      EXPECT_LE(Lines(f.Read("TESSLY.ERR")).size(), 1u) << seed;
+      EXPECT_LE(DosTextLines(f.Read("TESSLY.ERR")).size(), 1u) << seed;
     }
   }
 }

@@ -17,14 +17,6 @@
 namespace folvane {
 namespace {
 
-std::vector<std::string> Lines(const std::string& bytes) {
-  DosTextReader r(bytes);
-  std::vector<std::string> out;
-  std::string line;
-  while (r.Next(line)) out.push_back(line);
-  return out;
-}
-
 bool ScreenHas(const LocalScreen& screen, const std::string& text) {
   for (int r = 1; r <= 25; ++r)
     if (screen.RowText(r).find(text) != std::string::npos) return true;
@@ -46,7 +38,7 @@ TEST(HostileConfig, ZeroToThreeLinesEndWithInputPastEnd) {
     f.Write("CONFIG.CFG", cfg_bytes);
     f.RunProgram(f.Path("CONFIG.CFG"), QzMain);
     EXPECT_TRUE(ScreenHas(f.screen, "Input Past End")) << n << " lines";
-    auto log = Lines(f.Read("TESSLY.ERR"));
+    auto log = DosTextLines(f.Read("TESSLY.ERR"));
     ASSERT_EQ(1u, log.size()) << n << " lines";
     EXPECT_EQ(0u, log[0].find("Tessaly: ERROR #  62  in Line 0  ON ")) << n << " lines";
     EXPECT_EQ(door_sys, f.Read("DOOR.SYS")) << n << " lines";
@@ -63,7 +55,7 @@ TEST(HostileConfig, LineSixOfTextIsNoNumber) {
   f.keyboard.Type("q\r");
   f.RunProgram(cfg, QzMain);
   EXPECT_FALSE(f.Exists("TESSLY.ERR"));
-  auto log = Lines(f.Read("QZ.LOG"));
+  auto log = DosTextLines(f.Read("QZ.LOG"));
   ASSERT_EQ(2u, log.size());
   EXPECT_TRUE(EndsWith(log[1], "Returned to BBS"));
 }
@@ -85,12 +77,12 @@ struct RemoteTree {
   // The session ended normally: no error, both usage lines, DOOR.SYS back whole.
   void ExpectNormalEnd(const std::string& what) {
     EXPECT_FALSE(f.Exists("TESSLY.ERR")) << what << ": " << f.Read("TESSLY.ERR");
-    auto log = Lines(f.Read("QZ.LOG"));
+    auto log = DosTextLines(f.Read("QZ.LOG"));
     ASSERT_EQ(2u, log.size()) << what;
     EXPECT_TRUE(EndsWith(log[1], "Returned to BBS") || EndsWith(log[1], "Logged off")) << what << ": " << log[1];
-    auto back = Lines(f.Read("DOOR.SYS"));
+    auto back = DosTextLines(f.Read("DOOR.SYS"));
     ASSERT_EQ(52u, back.size()) << what;
-    EXPECT_EQ(Lines(door_sys)[9], back[9]) << what;
+    EXPECT_EQ(DosTextLines(door_sys)[9], back[9]) << what;
     EXPECT_GE(f.screen.Row(), 1);
     EXPECT_LE(f.screen.Row(), 25);
   }

@@ -24,18 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Testdata(const std::string& name) {
-  return ReadHostFile(std::string(FOLVANE_SOURCE_DIR) + "/dropfiles/testdata/" + name);
-}
-
-std::vector<std::string> Lines(const std::string& bytes) {
-  DosTextReader r(bytes);
-  std::vector<std::string> out;
-  std::string line;
-  while (r.Next(line)) out.push_back(line);
-  return out;
-}
-
 bool ScreenHas(const LocalScreen& screen, const std::string& text) {
   for (int r = 1; r <= 25; ++r)
     if (screen.RowText(r).find(text) != std::string::npos) return true;
@@ -88,7 +76,7 @@ std::string WriteTree(DoorFixture& f, const Kind& k) {
 }
 
 void ExpectLogged(DoorFixture& f, int code, const std::string& what) {
-  auto log = Lines(f.Read("TESSLY.ERR"));
+  auto log = DosTextLines(f.Read("TESSLY.ERR"));
   ASSERT_EQ(1u, log.size()) << what;
   EXPECT_EQ(0u, log[0].find("Tessaly: ERROR #  " + std::to_string(code) + "  in Line 0  ON ")) << what << ": "
                                                                                               << log[0];
@@ -195,7 +183,7 @@ TEST(HostileWriteBack, WholeDiskFullLosesOnlyTheLogLine) {
   f.keyboard.Type("q\r", 10);
   RunDoorProgram(door, QzMain);
   EXPECT_EQ(before, f.Read("DOOR.SYS"));
-  EXPECT_EQ(2u, Lines(f.Read("QZ.LOG")).size());
+  EXPECT_EQ(2u, DosTextLines(f.Read("QZ.LOG")).size());
   EXPECT_TRUE(ScreenHas(f.screen, "Disk Full"));
   EXPECT_FALSE(f.Exists("TESSLY.ERR"));
   EXPECT_GE(faulty.Faults(), 2);  // the write-back and the log line
