@@ -15,14 +15,6 @@ bool ScreenHas(const LocalScreen& screen, const std::string& text) {
   return false;
 }
 
-std::vector<std::string> LogLines(const std::string& text) {
-  DosTextReader r(text);
-  std::vector<std::string> out;
-  std::string line;
-  while (r.Next(line)) out.push_back(line);
-  return out;
-}
-
 TEST(Reader, UsageLogLine) {
   EXPECT_EQ("* 03-14-1992 21:07:45 JANE DOE Joined",
             UsageLogLine('*', DateTime{1992, 3, 14, 21, 7, 45.49}, "JANE DOE", "Joined"));
@@ -54,7 +46,7 @@ struct ReaderSession : ::testing::Test {
 TEST_F(ReaderSession, QuitBackToTheBbs) {
   f.keyboard.Type("q\r");
   f.RunProgram(cfg, QzMain);
-  auto log = LogLines(Log());
+  auto log = DosTextLines(Log());
   ASSERT_EQ(2u, log.size());
   EXPECT_EQ("* 12-22-2026 10:00:00 JANE DOE Joined", log[0]);
   EXPECT_EQ(0u, log[1].find("! 12-22-2026 10:00:"));
@@ -68,7 +60,7 @@ TEST_F(ReaderSession, QuitBackToTheBbs) {
 TEST_F(ReaderSession, GoodbyeLogsOff) {
   f.keyboard.Type("G\r");
   f.RunProgram(cfg, QzMain);
-  auto log = LogLines(Log());
+  auto log = DosTextLines(Log());
   ASSERT_EQ(2u, log.size());
   EXPECT_EQ("Logged off", log[1].substr(log[1].size() - 10));
   EXPECT_EQ(1, f.s.LogoffRequested);
@@ -89,7 +81,7 @@ TEST(ReaderRemote, MenuPromptGoesToRow20InColour) {
   EXPECT_NE(std::string::npos,
             f.serial.Sent().find("\x1b[20;2f\x1b[1;33;40m 60 min left\x1b[0m\x1b[1;36;40m [#]Number to read, "
                                  "[Q]uit back to BBS, [G]oodbye (Log-off) >"));
-  EXPECT_EQ(2u, LogLines(f.Read("QZ.LOG")).size());
+  EXPECT_EQ(2u, DosTextLines(f.Read("QZ.LOG")).size());
 }
 
 TEST(ReaderRemote, F8AtThePromptWritesNoDepartureLine) {
@@ -98,7 +90,7 @@ TEST(ReaderRemote, F8AtThePromptWritesNoDepartureLine) {
   f.keyboard.Press(ExtKey(kScanF8), 10);
   f.RunProgram(cfg, QzMain);
   EXPECT_TRUE(ScreenHas(f.screen, "Thank you for using Folvane"));
-  EXPECT_EQ(1u, LogLines(f.Read("QZ.LOG")).size());
+  EXPECT_EQ(1u, DosTextLines(f.Read("QZ.LOG")).size());
 }
 
 TEST_F(ReaderSession, IssuePagedThenPressEnter) {
@@ -109,7 +101,7 @@ TEST_F(ReaderSession, IssuePagedThenPressEnter) {
   f.keyboard.Type("q\r");
   f.RunProgram(cfg, QzMain);
   EXPECT_FALSE(f.Exists("TESSLY.ERR"));
-  EXPECT_EQ(2u, LogLines(Log()).size());
+  EXPECT_EQ(2u, DosTextLines(Log()).size());
   EXPECT_TRUE(f.keyboard.Empty());
 }
 
@@ -119,8 +111,8 @@ TEST_F(ReaderSession, ExitAtContinuePromptSkipsPressEnter) {
   f.keyboard.Type("e");    // leaves the issue; no PressEnter follows
   f.keyboard.Type("q\r");  // so this answers the menu
   f.RunProgram(cfg, QzMain);
-  EXPECT_EQ(2u, LogLines(Log()).size());
-  EXPECT_EQ("Returned to BBS", LogLines(Log())[1].substr(LogLines(Log())[1].size() - 15));
+  EXPECT_EQ(2u, DosTextLines(Log()).size());
+  EXPECT_EQ("Returned to BBS", DosTextLines(Log())[1].substr(DosTextLines(Log())[1].size() - 15));
 }
 
 TEST_F(ReaderSession, MissingIssue) {
@@ -129,7 +121,7 @@ TEST_F(ReaderSession, MissingIssue) {
   double before = f.clock.Monotonic();
   f.RunProgram(cfg, QzMain);
   EXPECT_GT(f.clock.Monotonic() - before, 1.9);
-  EXPECT_EQ(2u, LogLines(Log()).size());
+  EXPECT_EQ(2u, DosTextLines(Log()).size());
 }
 
 TEST(ReaderConfig, FourLinesGiveDefaults) {
