@@ -53,11 +53,7 @@ void ReadCallinfo(Door& door) {
   Session& s = door.session;
   KeptValues& kept = s.Kept;
   s.DropFileType = kKind;
-  auto in = OpenDosText(door.platform.files, s.DropFilePath);
-  if (door.platform.files.Length(s.DropFilePath) < kMinimumLength) {
-    in.reset();
-    SizeCheckFailed(door, "Error reading " + s.DropFilePath, kLightRed, kSizePause);
-  }
+  auto in = OpenTextDropFile(door, kMinimumLength, kLightRed, kSizePause);
 
   for (int n = 1; n <= kFixedLines; ++n) {
     std::string line = in->ReadLine();

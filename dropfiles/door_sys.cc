@@ -37,14 +37,9 @@ std::string YesNo(int16_t flag) { return flag == kYes16 ? "Y" : "N"; }
 
 void ReadDoorSys(Door& door) {
   Session& s = door.session;
-  FileSystem& files = door.platform.files;
   std::array<std::string, kLines + 1> line;  // line[1] .. line[52]
   {
-    auto in = OpenDosText(files, s.DropFilePath);
-    if (files.Length(s.DropFilePath) < kMinimumBytes) {
-      in.reset();
-      SizeCheckFailed(door, "Error reading " + s.DropFilePath, -1, kSizeCheckPause);
-    }
+    auto in = OpenTextDropFile(door, kMinimumBytes, -1, kSizeCheckPause);
     for (int n = 1; n <= kLines; ++n) line[n] = Trim(in->ReadLine());
   }
 

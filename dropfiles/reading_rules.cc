@@ -183,6 +183,16 @@ void SizeCheckFailed(Door& door, std::string_view message, int fore, int units) 
   EndProgram();
 }
 
+std::unique_ptr<DosTextReader> OpenTextDropFile(Door& door, int64_t minimum, int fore, int units) {
+  const std::string& path = door.session.DropFilePath;
+  auto in = OpenDosText(door.platform.files, path);
+  if (door.platform.files.Length(path) < minimum) {
+    in.reset();
+    SizeCheckFailed(door, "Error reading " + path, fore, units);
+  }
+  return in;
+}
+
 std::vector<std::string> ReadDropLines(Door& door, std::string_view path, size_t max_lines) {
   auto in = OpenDosText(door.platform.files, path);
   std::vector<std::string> lines;

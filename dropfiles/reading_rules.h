@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,12 @@ std::string FirstNameOf(std::string_view user_name);
 // fore < 0) and the line ended, a wait of `units` that a local key ends early,
 // then the program ends.
 [[noreturn]] void SizeCheckFailed(Door& door, std::string_view message, int fore, int units);
+
+// Opens the text drop file at DropFilePath (53 when missing) and applies the
+// size check: shorter than `minimum` bytes is "Error reading " + the path,
+// shown in `fore` (or the current colour when fore < 0), a wait of `units`,
+// and the end of the program.
+std::unique_ptr<DosTextReader> OpenTextDropFile(Door& door, int64_t minimum, int fore, int units);
 
 // Reads a DOS text drop file into lines (see DosTextReader); at most
 // `max_lines` lines are taken (the rest is not read), fewer when the file is
