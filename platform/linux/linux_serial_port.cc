@@ -133,7 +133,7 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
 
   std::string var = "TESSALY_COM" + std::to_string(port);
   const char* value = std::getenv(var.c_str());
-  LineSpec spec = ParseLineSpec(value, port);
+  LineSpec want = ParseLineSpec(value, port);
   std::string key = var + "=" + (value ? value : "");
   if (key != spec_key_) {
     buf_.clear();
@@ -143,7 +143,7 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
   }
 
   int in = -1, out = -1;
-  switch (spec.kind) {
+  switch (want.kind) {
     case LineSpec::kInvalid:
       Fail(kErrDeviceUnavailable, var + ": not a device, stdio or fd:N");
     case LineSpec::kStdio:
@@ -151,16 +151,16 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
       out = STDOUT_FILENO;
       break;
     case LineSpec::kDescriptor:
-      in = out = spec.fd;
+      in = out = want.fd;
       break;
     case LineSpec::kDevice: {
       int fd;
-      do fd = open(spec.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      do fd = open(want.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       while (fd < 0 && errno == EINTR);
       if (fd < 0) {
         // The same device as before that has gone away (a bridge that hung
         // up meanwhile): carry on with the kept descriptor, which reports the hang-up.
-        if (held_fd_ < 0 || held_path_ != spec.path) FailOpen(spec.path, errno);
+        if (held_fd_ < 0 || held_path_ != want.path) FailOpen(want.path, errno);
         fd = held_fd_;
         held_fd_ = -1;
       }
@@ -197,7 +197,7 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
     ioctl(in, TIOCMBIS, &up);
   }
 
-  spec_ = spec;
+  spec_ = want;
   in_ = in;
   out_ = out;
   telnet_ = TelnetRequested();
