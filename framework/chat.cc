@@ -24,6 +24,7 @@ void SysopChat(Door& door) {
   WriteText(door, "Sysop CHAT active at " + ClockMinutes(start), 15, 0, 0, 0, s.CursorRow, s.CursorColumn, 1, 0, 0);
   int startMinute = start.MinuteOfDay();
 
+  const std::string interrupted = s.InputText;  // what the caller had typed at the prompt
   s.ChatActive = kOn1;
   s.InputText.clear();
   s.CursorRow = 3;
@@ -46,6 +47,8 @@ void SysopChat(Door& door) {
   s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - length);
   UpdateStatusBar(door);
   s.ChatActive = kOff1;
+  // The interrupted input goes on with its own text, not the chat's last line.
+  s.InputText = interrupted;
 }
 
 void DosShell(Door& door) {

@@ -83,6 +83,16 @@ TEST(SysopChat, BothSidesTypeAndTheChatTimeIsGivenBack) {
   EXPECT_EQ(" 60", f.screen.RowText(25).substr(70, 3));  // the bar shows the time given back
 }
 
+TEST(SysopChat, ThePromptItInterruptedKeepsItsAnswer) {
+  ChatFixture f(DateTime{2026, 12, 22, 10, 15, 0});
+  f.serial.CallerSends("g", 0.5);
+  f.keyboard.Press(ExtKey(kScanF10), 1);
+  f.SysopTypes("Hi there", 20);
+  f.keyboard.Press(CharKey(kEsc), 40);
+  f.Prompt(60);
+  EXPECT_EQ("g", f.s.InputText) << "the menu answer typed before the chat, not the chat's Esc";
+}
+
 TEST(SysopChat, PastMidnightGivesBackFiveMinutes) {
   ChatFixture f(DateTime{2026, 12, 22, 23, 58, 0});
   f.s.TimeAllowed = 90;

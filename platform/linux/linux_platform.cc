@@ -119,8 +119,10 @@ void LinuxPlatform::Shutdown() {
 
 bool LinuxPlatform::RunShell() {
   if (in_fd_ < 0 || shut_down_) return false;
-  if (mirror_) mirror_->Suspend();
+  // The keyboard's modes first, then ncurses gives back the ones it found,
+  // so the shell gets the terminal as it was before the door.
   if (linux_keyboard_) linux_keyboard_->RestoreModes();
+  if (mirror_) mirror_->Suspend();
 
   struct sigaction ignore {}, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;

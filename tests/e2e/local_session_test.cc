@@ -77,7 +77,7 @@ class TerminalSession : public ::testing::Test {
   void SetUp() override {
     if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     CopyDemo(dir.path());
-    tmux = std::make_unique<Tmux>("TESSALY_DRIVE_C=" + dir.path() + " " + Binary() + " 'C:\\FOLVANE.CFG'",
+    tmux = std::make_unique<Tmux>("SHELL=/bin/sh TESSALY_DRIVE_C=" + dir.path() + " " + Binary() + " 'C:\\FOLVANE.CFG'",
                                   dir.path());
     ASSERT_TRUE(tmux->ok());
   }
@@ -107,6 +107,20 @@ TEST_F(TerminalSession, MenuIssueAndQuit) {
   EXPECT_NE(std::string::npos, log[1].find(" JANE DOE Returned to BBS"));
   auto door = DosTextLines(ReadHostFile(dir / "DOOR.SYS"));
   ASSERT_EQ(52u, door.size());
+}
+
+TEST_F(TerminalSession, F5RunsTheSysopsShellOnTheTerminal) {
+  ASSERT_TRUE(tmux->WaitFor("min left", 15));
+  tmux->Keys({"F5"});
+  tmux->Keys({"echo shell-$((6*7))", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("shell-42", 10)) << "the shell reads lines and echoes as usual";
+  tmux->Keys({"exit", "Enter"});
+  ASSERT_TRUE(tmux->WaitFor("I'm back. Thanks for waiting!", 10));
+  ASSERT_TRUE(tmux->WaitFor("HOME=Help", 10)) << "the status bar is back";
+  tmux->Keys({"Enter"});
+  ASSERT_TRUE(tmux->WaitFor("min left", 10));
+  tmux->Keys({"q", "Enter"});
+  ASSERT_TRUE(tmux->WaitExit(15));
 }
 
 TEST_F(TerminalSession, F8EndsWithTheFarewell) {
