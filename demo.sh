@@ -3,7 +3,7 @@
 # magazine in this terminal (F8 or Q leaves; the demo's DOOR.SYS is restored after).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh cmake g++ make libncurses-dev libgtest-dev libvterm-dev
+scripts/deps.sh cmake g++ make libncurses-dev
 scripts/build.sh build -DFOLVANE_TESTS=OFF
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

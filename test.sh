@@ -4,8 +4,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh cmake g++ make libncurses-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
-scripts/build.sh build
-ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
+scripts/deps.sh cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
+scripts/build.sh build -DFOLVANE_TESTS=ON
+ctest --test-dir build --no-tests=error --output-on-failure -j"$(nproc)" --timeout 300
 scripts/fuzz_all.sh
 scripts/sanitize.sh

@@ -12,4 +12,4 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_stri
 printf 'leak:new_prescr\n' >"$build/lsan.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$(realpath "$build/lsan.supp")}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+ctest --test-dir "$build" --no-tests=error --output-on-failure -j"$(nproc)" --timeout 600
