@@ -54,6 +54,8 @@ void RunDropFileReader(Door& door, DropFileType kind) {
     ReportError(door, e.code, e.location);
   } catch (const std::bad_alloc&) {
     ReportError(door, kErrOutOfMemory, 0);
+  } catch (const std::exception&) {
+    ReportError(door, kErrIllegalFunctionCall, 0);
   }
 }
 

@@ -10,6 +10,7 @@ namespace folvane {
 
 // Error codes raised by this system (texts in ErrorMessageText).
 enum ErrorCodes : int16_t {
+  kErrIllegalFunctionCall = 5,  // an internal fault the door did not foresee
   kErrOutOfMemory = 7,
   kErrFileNotFound = 53,
   kErrDeviceIo = 57,

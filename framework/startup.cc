@@ -156,14 +156,25 @@ void StartDoor(Door& door) {
 }
 
 void RunDoorProgram(Door& door, void (*mainRoutine)(Door&)) {
+  auto trap = [&door](const RunTimeError& e) {
+    if (door.error_trap_armed) {
+      try {
+        ErrorTrap(door, e);
+      } catch (const RunTimeError& again) {  // a handler failed inside the trap's wait
+        ReportError(door, again.code, again.location);
+      }
+    }
+    ReportError(door, e.code, e.location);
+  };
   try {
     try {
       mainRoutine(door);
     } catch (const RunTimeError& e) {
-      if (door.error_trap_armed) ErrorTrap(door, e);
-      ReportError(door, e.code, e.location);
+      trap(e);
     } catch (const std::bad_alloc&) {
-      ErrorTrap(door, RunTimeError{kErrOutOfMemory, 0, "out of memory"});
+      trap(RunTimeError{kErrOutOfMemory, 0, "out of memory"});
+    } catch (const std::exception& e) {
+      trap(RunTimeError{kErrIllegalFunctionCall, 0, e.what()});
     }
   } catch (const ProgramEnd&) {
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "framework/dos_text.h"
 #include "framework/events.h"
 #include "framework/testing/door_fixture.h"
@@ -82,6 +84,16 @@ TEST(StartDoor, OldDosEndsSilently) {
   EXPECT_TRUE(ScreenHas(f.screen, "This program requires the use of DOS 3.x and above!!"));
   EXPECT_TRUE(ScreenHas(f.screen, "Error writing "));
   EXPECT_FALSE(f.serial.IsOpen());
+}
+
+TEST(StartDoor, AnUnforeseenFailureGoesToTheErrorTrap) {
+  DoorFixture f;
+  f.RunProgram(WriteSessionFiles(f, SampleDoorSys(), {}), [](Door& d) {
+    StartDoor(d);
+    throw std::out_of_range("a field outside its record");
+  });
+  EXPECT_TRUE(ScreenHas(f.screen, "Illegal Function Call  Aborting......."));
+  EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  5  in Line 0 "));
 }
 
 TEST(StartDoor, LocalSessionFromDoorSys) {

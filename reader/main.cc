@@ -12,7 +12,11 @@ int main(int argc, char** argv) {
     if (i > 1) door.command_line += ' ';
     door.command_line += argv[i];
   }
-  folvane::RunDoorProgram(door, folvane::QzMain);
+  try {
+    folvane::RunDoorProgram(door, folvane::QzMain);
+  } catch (...) {
+    // Whatever happened, the terminal is given back and the BBS gets exit code 0.
+  }
   linux_platform.Shutdown();
   return 0;
 }
