@@ -51,7 +51,7 @@ void RunDropFileReader(Door& door, DropFileType kind) {
       case DropFileType::None: break;
     }
   } catch (const RunTimeError& e) {
-    ReportError(door, e.code, e.location);
+    ReportError(door, e);
   } catch (const std::bad_alloc&) {
     ReportError(door, kErrOutOfMemory, 0);
   } catch (const std::exception&) {

@@ -46,6 +46,8 @@ struct Door {
   int port_irq = 0;
   // The caller's security level as the drop file gave it (shown on the status bar).
   int32_t security_at_start = 0;
+  // What the failing operation said (a path, the system's reason), shown to the sysop.
+  std::string error_detail;
   // StartDoor armed the framework error trap (step 9).
   bool error_trap_armed = false;
 };

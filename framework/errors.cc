@@ -66,7 +66,13 @@ void ErrorTrap(Door& door, const RunTimeError& error) {
   BigText(screen, "ERROR!", "", 8, 15, TextAttr(12, 0));
   WaitOrKey(door, 5);
   SafePoint(door);
+  door.error_detail = error.detail;
   ReportError(door, s.ErrorCode, s.ErrorLocation);
+}
+
+void ReportError(Door& door, const RunTimeError& error) {
+  door.error_detail = error.detail;
+  ReportError(door, error.code, error.location);
 }
 
 void ReportError(Door& door, int16_t code, int16_t location) {
@@ -78,6 +84,11 @@ void ReportError(Door& door, int16_t code, int16_t location) {
   screen.SetColor(15, 0);
   screen.Print("  Aborting.......");
   screen.NewLine();
+  if (!door.error_detail.empty()) {
+    screen.SetColor(7, 0);
+    screen.Print(door.error_detail);
+    screen.NewLine();
+  }
   WaitOrKey(door, 2);
   screen.Bell();
   AppendErrorLog(door, ErrorLogLine(code, location, door.platform.clock.Now()));

@@ -21,5 +21,8 @@ void AppendErrorLog(Door& door, const std::string& line);
 [[noreturn]] void ErrorTrap(Door& door, const RunTimeError& error);
 // Error text on the local screen, log line, port closed, program ends.
 [[noreturn]] void ReportError(Door& door, int16_t code, int16_t location);
+// The same for a caught error: what failed (a path and the system's reason)
+// is shown to the sysop on the line below; the log line keeps its form.
+[[noreturn]] void ReportError(Door& door, const RunTimeError& error);
 
 }  // namespace folvane

@@ -161,10 +161,10 @@ void RunDoorProgram(Door& door, void (*mainRoutine)(Door&)) {
       try {
         ErrorTrap(door, e);
       } catch (const RunTimeError& again) {  // a handler failed inside the trap's wait
-        ReportError(door, again.code, again.location);
+        ReportError(door, again);
       }
     }
-    ReportError(door, e.code, e.location);
+    ReportError(door, e);
   };
   try {
     try {

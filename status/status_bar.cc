@@ -22,7 +22,7 @@ void Trapped(Door& door, F body) {
   try {
     body();
   } catch (const RunTimeError& e) {
-    ReportError(door, e.code, e.location);
+    ReportError(door, e);
   }
 }
 
