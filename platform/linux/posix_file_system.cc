@@ -141,6 +141,13 @@ std::string PosixFileSystem::Resolve(std::string_view dos_path) {
     std::string candidate = (out.empty() || out.back() == '/') ? out + comp : out + "/" + comp;
     if (matching && comp != "." && comp != ".." && !PathExists(candidate)) {
       std::string found = FindIgnoringCase(dir.empty() ? "." : dir, comp);
+      // DOS names carry no trailing blanks: a padded field names the file without them.
+      size_t last = comp.find_last_not_of(' ');
+      if (found.empty() && last != std::string::npos && last + 1 < comp.size()) {
+        std::string bare = comp.substr(0, last + 1);
+        std::string bare_path = (out.empty() || out.back() == '/') ? out + bare : out + "/" + bare;
+        found = PathExists(bare_path) ? bare : FindIgnoringCase(dir.empty() ? "." : dir, bare);
+      }
       if (!found.empty()) {
         candidate = (out.empty() || out.back() == '/') ? out + found : out + "/" + found;
       } else {

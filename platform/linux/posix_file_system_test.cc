@@ -68,6 +68,8 @@ TEST_F(PosixFileSystemTest, ResolvesDosPaths) {
       {"host path as is", dir / "Bbs/Node1/door.sys", dir / "Bbs/Node1/door.sys"},
       {"new file keeps its name as written", "C:\\BBS\\NODE1\\NEW.TXT", dir / "Bbs/Node1/NEW.TXT"},
       {"missing directory keeps the rest as written", "C:\\NONE\\SUB\\X.DAT", dir / "NONE/SUB/X.DAT"},
+      {"blanks padding a name (a fixed-width field)", "C:\\BBS\\NODE1\\DOOR.SYS   ", dir / "Bbs/Node1/door.sys"},
+      {"padded directory too", "C:\\BBS  \\Node1\\door.sys", dir / "Bbs/Node1/door.sys"},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.want, fs.Resolve(c.in)) << c.name;
   EXPECT_EQ(kErrPathNotFound, CodeOf([&] { fs.Resolve("Q:\\DOOR.SYS"); }));
