@@ -33,7 +33,7 @@ void ReadChainTxt(Door& door) {
   Session& s = door.session;
   s.DropFileType = kKind;
   DateTime now = door.platform.clock.Now();
-  s.LogonTime = ClockTimeText(now);
+  s.LogonTime = ClockMinutes(now);
   s.LogonMinute = MinuteOfDayFromText(s.LogonTime);
 
   std::array<std::string, kLines + 1> line;  // line[1] .. line[30]; 22 to 30 stay empty in a short file

@@ -80,7 +80,7 @@ void ReadDorinfo(Door& door) {
   s.NodeNumber = NodeOfPath(s.DropFilePath);
   s.LocalDisplay = kYes16;
   s.LockedRate = s.BaudText;
-  s.LogonTime = ClockTimeText(door.platform.clock.Now());
+  s.LogonTime = ClockMinutes(door.platform.clock.Now());
   s.LogonMinute = MinuteOfDayFromText(s.LogonTime);
   s.TimesOn = 1;
   s.LastCallDate = kNoLastCall;

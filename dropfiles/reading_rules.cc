@@ -103,20 +103,6 @@ int32_t ToInt32(double v) {
   return static_cast<int32_t>(r);
 }
 
-std::string Trim(std::string_view t) {
-  size_t b = t.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = t.find_last_not_of(' ');
-  return std::string(t.substr(b, e - b + 1));
-}
-
-std::string Upper(std::string_view t) {
-  std::string s(t);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 std::string NumberText(double v) {
   if (std::isnan(v) || v == 0) return "0";
   if (std::isinf(v)) v = v > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
@@ -160,12 +146,6 @@ int16_t MinuteOfDayFromText(std::string_view t) {
   std::string_view first = t.substr(0, 2);
   std::string_view last = t.size() >= 2 ? t.substr(t.size() - 2) : t;
   return ToInt16(NumberValue(first) * 60 + NumberValue(last));
-}
-
-std::string ClockTimeText(const DateTime& now) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", now.hour % 100, now.minute % 100);
-  return buf;
 }
 
 std::string FirstNameOf(std::string_view name) {

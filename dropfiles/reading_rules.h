@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "framework/door.h"
+#include "framework/text_forms.h"
 #include "platform/clock.h"
 
 namespace folvane {
@@ -29,10 +30,6 @@ int32_t ToInt32(double v);
 inline int16_t Int16Value(std::string_view text) { return ToInt16(NumberValue(text)); }
 inline int32_t Int32Value(std::string_view text) { return ToInt32(NumberValue(text)); }
 
-// Removes blanks (code 32 only) at both ends.
-std::string Trim(std::string_view text);
-std::string Upper(std::string_view text);
-
 // The writers' number form: decimal, "-" when negative, no blanks, no leading
 // zeros, no decimal point for whole values; a fraction as the shortest decimal
 // that reads back to the same double.
@@ -48,8 +45,6 @@ std::string UsersFileDate(std::string_view text);
 std::string TodayDate(const DateTime& now);
 // "hh:mm" -> NumberValue(first two) x 60 + NumberValue(last two).
 int16_t MinuteOfDayFromText(std::string_view text);
-// The clock's time as "hh:mm".
-std::string ClockTimeText(const DateTime& now);
 
 // The part of the name before its first blank, or the whole name.
 std::string FirstNameOf(std::string_view user_name);

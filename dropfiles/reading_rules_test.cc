@@ -113,8 +113,8 @@ TEST(ReadingRules, Times) {
   } cases[] = {{"09:05", 545}, {"23:59", 1439}, {"00:00", 0}, {"9:05", 545}, {"12", 732},
                {"", 0},        {"ab:cd", 0},    {"21:14:07", 1267}};
   for (const auto& c : cases) EXPECT_EQ(c.want, MinuteOfDayFromText(c.in)) << c.in;
-  EXPECT_EQ("09:05", ClockTimeText(DateTime{2026, 1, 1, 9, 5, 59.9}));
-  EXPECT_EQ("00:00", ClockTimeText(DateTime{2026, 1, 1, 0, 0, 0}));
+  EXPECT_EQ("09:05", ClockMinutes(DateTime{2026, 1, 1, 9, 5, 59.9}));
+  EXPECT_EQ("00:00", ClockMinutes(DateTime{2026, 1, 1, 0, 0, 0}));
 }
 
 TEST(ReadingRules, FirstName) {

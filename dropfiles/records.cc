@@ -197,7 +197,7 @@ std::array<std::string, 4> CallerLogLines(const Session& s, const DateTime& now)
   return {
       six + "Logged off from (" + s.DoorTitle + ")",
       six + "Minutes Used:" + PaddedNumber(s.MinutesUsed),
-      TodayDate(now) + " (" + ClockTimeText(now) + ") (" + std::to_string(s.NodeNumber) + ") " +
+      TodayDate(now) + " (" + ClockMinutes(now) + ") (" + std::to_string(s.NodeNumber) + ") " +
           Trim(s.UserName) + " Off Normally",
       std::string(callerlog::kTextWidth, '*'),
   };

@@ -28,7 +28,7 @@ void ReadSfdoors(Door& door) {
   const DateTime now = door.platform.clock.Now();
   s.LocalDisplay = kYes16;
   s.LastCallDate = TodayDate(now);
-  s.LogonTime = ClockTimeText(now);
+  s.LogonTime = ClockMinutes(now);
   s.LogonMinute = MinuteOfDayFromText(s.LogonTime);
   s.TimesOn = 1;
 

@@ -7,6 +7,7 @@
 #include "framework/events.h"
 #include "framework/input.h"
 #include "framework/output.h"
+#include "framework/text_forms.h"
 
 namespace folvane {
 namespace {
@@ -27,13 +28,6 @@ void ReadOneKey(Door& door) {
 }
 
 std::string Blanks(size_t n) { return std::string(n, ' '); }
-
-std::string TrimBlanks(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
-}
 
 bool IsExitAnswer(const std::string& answer) { return answer == "E" || answer == "e"; }
 
@@ -81,7 +75,7 @@ void ContinueOrExit(Door& door) {
 void ShowFile(Door& door, std::string_view fileName, int16_t closingPrompt) {
   SafePoint(door);
   Session& s = door.session;
-  const std::string name = TrimBlanks(fileName);
+  const std::string name = Trim(fileName);
   if (!door.platform.files.Exists(name)) {
     NewLines(door, 1);
     WriteText(door, "File not found!", kPromptFore, 0, 0, 1, 0, 0, 1, 1, 0);

@@ -14,6 +14,20 @@ std::string Hms(long secs) {
 
 }  // namespace
 
+std::string Trim(std::string_view t) {
+  size_t b = t.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  size_t e = t.find_last_not_of(' ');
+  return std::string(t.substr(b, e - b + 1));
+}
+
+std::string Upper(std::string_view t) {
+  std::string s(t);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 std::string StrNumber(long n) { return (n < 0 ? "" : " ") + std::to_string(n); }
 
 std::string LongDate(const DateTime& t) {

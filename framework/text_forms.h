@@ -2,11 +2,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
 namespace folvane {
 
+// Removes blanks (code 32 only) at both ends.
+std::string Trim(std::string_view text);
+// Upper-cases a to z; other bytes stay.
+std::string Upper(std::string_view text);
 // A number in decimal with one leading blank, or a "-" in its place: " 12", "-3".
 std::string StrNumber(long n);
 // "MM-DD-YYYY".

@@ -33,6 +33,15 @@ std::string ReadHostFile(const std::string& path) {
   return out.str();
 }
 
+int CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e.code;
+  }
+  return 0;
+}
+
 void WriteHostFile(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -30,6 +30,8 @@ class TempDir {
 };
 
 std::string ReadHostFile(const std::string& path);
+// The error code a call throws as a RunTimeError, or 0 when it throws none.
+int CodeOf(const std::function<void()>& f);
 void WriteHostFile(const std::string& path, std::string_view bytes);
 
 class DoorFixture {

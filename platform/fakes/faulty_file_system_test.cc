@@ -11,15 +11,6 @@
 namespace folvane {
 namespace {
 
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
-
 class FaultyFileSystemTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteHostFile(file, "old"); }

@@ -18,16 +18,6 @@
 namespace folvane {
 namespace {
 
-// The error code a call throws, or 0 when it does not.
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
-
 int Entries(const std::string& dir) {
   int n = 0;
   DIR* d = opendir(dir.c_str());
