@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the suite, the
-# fuzz targets for a short while each, and the suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks that every include points down a floor,
+# builds, and runs every test: the suite, the fuzz targets for a short while
+# each, and the suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh cmake g++ make pkg-config libncurses-dev libgtest-dev libvterm-dev tmux clang libclang-rt-14-dev
+scripts/check_floors.sh
 scripts/build.sh build -DFOLVANE_TESTS=ON
 ctest --test-dir build --no-tests=error --output-on-failure -j"$(nproc)" --timeout 300
 scripts/fuzz_all.sh

@@ -47,12 +47,6 @@ std::vector<std::string> WrittenLines(DoorFixture& f) {
   return LinesOf(f.Read("CALLINFO.BBS"));
 }
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 TEST(Callinfo, ReadsTheHostsFile) {
   DoorFixture f;
   ASSERT_FALSE(ReadAs(f, ReadHostFile(kTestdata + "callinfo.bbs")));
@@ -321,11 +315,10 @@ TEST(Callinfo, ShortFileFailsTheSizeCheck) {
   const std::string bytes = "JANE DOE\r\n3";  // 11 bytes
   EXPECT_TRUE(ReadAs(f, bytes));
   const std::string message = "Error reading " + f.Path("CALLINFO.BBS");
-  int row = 0;
-  for (int r = 1; r <= 25; ++r)
-    if (f.screen.RowText(r).find(message) == 0) row = r;
-  ASSERT_NE(0, row) << "no size-check message";
-  EXPECT_EQ(12, f.screen.Attr(row, 1));
+  ScreenSpot at = FindOnScreen(f.screen, message);
+  ASSERT_NE(0, at.row) << "no size-check message";
+  EXPECT_EQ(1, at.column);
+  EXPECT_EQ(12, f.screen.Attr(at.row, 1));
   EXPECT_EQ(1, f.screen.Bells());
   EXPECT_NEAR(3 * 18 / 18.2, f.clock.Monotonic(), 1e-6);
   EXPECT_FALSE(f.Exists("TESSLY.ERR"));

@@ -81,11 +81,11 @@ void ReadChainTxt(Door& door) {
 void WriteChainTxt(Door& door) {
   const Session& s = door.session;
   auto kept = [&](int n) { return s.Kept.At(kKind, n).text; };
-  auto kept_number = [&](int n) { return PaddedNumberText(s.Kept.At(kKind, n).number); };
+  auto kept_number = [&](int n) { return StrNumber(s.Kept.At(kKind, n).number); };
   // Seconds from minutes in 32 bits: any int16 minute count fits.
-  auto seconds = [](int16_t minutes) { return PaddedNumberText(int32_t{minutes} * kSecondsPerMinute); };
+  auto seconds = [](int16_t minutes) { return StrNumber(int32_t{minutes} * kSecondsPerMinute); };
   std::vector<std::string> lines = {
-      PaddedNumberText(s.UserRecord),         // 1
+      StrNumber(s.UserRecord),         // 1
       s.AliasName,                            // 2
       s.UserName,                             // 3
       kept(4),                                // 4
@@ -94,8 +94,8 @@ void WriteChainTxt(Door& door) {
       kept(7),                                // 7
       s.LastCallDate,                         // 8
       kept(9),                                // 9
-      PaddedNumberText(s.PageLength),         // 10
-      PaddedNumberText(s.SecurityLevel),      // 11
+      StrNumber(s.PageLength),         // 10
+      StrNumber(s.SecurityLevel),      // 11
       kept_number(12),                        // 12
       kept_number(13),                        // 13
       s.AnsiGraphics == kYes16 ? "1" : "0",   // 14
@@ -105,15 +105,15 @@ void WriteChainTxt(Door& door) {
       kept(18),                               // 18
       kept(19),                               // 19
       kept(kSpeedLine),                       // 20: as read, "KB" and all
-      PaddedNumberText(s.ComPort),            // 21
+      StrNumber(s.ComPort),            // 21
       kept(22),                               // 22
       kept(23),                               // 23
-      PaddedNumberText(s.LogonSeconds),       // 24
+      StrNumber(s.LogonSeconds),       // 24
       seconds(s.MinutesUsed),                 // 25
-      PaddedNumberText(s.UploadKB),           // 26
-      PaddedNumberText(s.Uploads),            // 27
-      PaddedNumberText(s.DownloadKB),         // 28
-      PaddedNumberText(s.Downloads),          // 29
+      StrNumber(s.UploadKB),           // 26
+      StrNumber(s.Uploads),            // 27
+      StrNumber(s.DownloadKB),         // 28
+      StrNumber(s.Downloads),          // 29
       kept(30),                               // 30
   };
   WriteDropLines(door, s.DropFilePath, lines);

@@ -42,12 +42,6 @@ std::vector<std::string> WrittenLines(DoorFixture& f, std::string_view name = "D
   return lines;
 }
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 TEST(Dorinfo, ReadsTheHostsFile) {
   DoorFixture f(DateTime{2026, 12, 22, 9, 48, 30});
   ASSERT_FALSE(ReadAs(f, ReadHostFile(kTestdata + "dorinfo1.def")));
@@ -271,11 +265,10 @@ TEST(Dorinfo, ShortFileFailsTheSizeCheck) {
   const std::string bytes = "COM1\r\nABCDE";  // 11 bytes
   EXPECT_TRUE(ReadAs(f, bytes));
   const std::string message = "Error reading " + f.Path("DORINFO1.DEF");
-  int row = 0;
-  for (int r = 1; r <= 25; ++r)
-    if (f.screen.RowText(r).find(message) == 0) row = r;
-  ASSERT_NE(0, row) << "no size-check message";
-  EXPECT_EQ(12, f.screen.Attr(row, 1));  // light red on black
+  ScreenSpot at = FindOnScreen(f.screen, message);
+  ASSERT_NE(0, at.row) << "no size-check message";
+  EXPECT_EQ(1, at.column);
+  EXPECT_EQ(12, f.screen.Attr(at.row, 1));  // light red on black
   EXPECT_EQ(1, f.screen.Bells());
   EXPECT_NEAR(3 * 18 / 18.2, f.clock.Monotonic(), 1e-6);
   EXPECT_FALSE(f.Exists("TESSLY.ERR"));

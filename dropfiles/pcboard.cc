@@ -8,7 +8,8 @@
 #include "dropfiles/putsys.h"
 #include "dropfiles/reading_rules.h"
 #include "dropfiles/records.h"
-#include "framework/errors_types.h"
+#include "framework/program_end.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {

@@ -13,9 +13,9 @@
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 #include "dropfiles/reading_rules.h"
-#include "framework/errors_types.h"
 #include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {

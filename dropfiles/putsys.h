@@ -14,4 +14,10 @@ void WriteDorinfo(Door& door);
 void WriteSfdoors(Door& door);
 void WriteUserinfo(Door& door);
 
+// Writes the drop file back by the kind read at start-up (DropFileType).
+// USERINFO.DAT: in goodbye mode line 16 becomes "Y"; the file itself is
+// written when the caller asked to log off; its sibling DOOR.SYS always is.
+// No kind: "Error writing " and the path on the local screen, with a bell.
+void WriteDropFile(Door& door);
+
 }  // namespace folvane

@@ -1,152 +1,8 @@
 #include "dropfiles/reading_rules.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
-
-#include "framework/errors_types.h"
-#include "framework/events.h"
+#include "framework/program_end.h"
 
 namespace folvane {
-
-namespace {
-
-bool IsDigit(std::string_view t, size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; }
-
-// The value of a number text already cut to its extent ("-12.5e3"), read
-// without regard to the locale. Too large a magnitude gives the largest
-// double of that sign, too small a one 0.
-double ParseNumber(std::string_view num) {
-  bool negative = !num.empty() && num[0] == '-';
-  if (!num.empty() && (num[0] == '-' || num[0] == '+')) num.remove_prefix(1);
-  std::string text(num);
-  for (char& c : text)
-    if (c == 'd' || c == 'D') c = 'e';
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
-  (void)end;
-  if (ec == std::errc::result_out_of_range) {
-    // Decimal order of magnitude: digits before the point (leading zeros
-    // aside) or minus the zeros after it, plus the exponent.
-    long order = 0;
-    size_t i = 0;
-    while (i < text.size() && text[i] == '0') ++i;
-    if (i < text.size() && text[i] >= '1' && text[i] <= '9') {
-      while (IsDigit(text, i)) ++i, ++order;
-    } else if (i < text.size() && text[i] == '.') {
-      ++i;
-      while (i < text.size() && text[i] == '0') ++i, --order;
-    }
-    size_t e = text.find_first_of("eE");
-    if (e != std::string::npos) {
-      // strtol saturates at LONG_MAX; bound it so the sum cannot overflow.
-      long exp = std::clamp(std::strtol(text.c_str() + e + 1, nullptr, 10), -(1L << 40), 1L << 40);
-      order += exp;
-    }
-    v = order > 0 ? std::numeric_limits<double>::max() : 0.0;
-  }
-  return negative ? -v : v;
-}
-
-}  // namespace
-
-double NumberValue(std::string_view t) {
-  size_t i = 0;
-  while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
-  size_t start = i;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  size_t digits = 0;
-  while (IsDigit(t, i)) ++i, ++digits;
-  if (i < t.size() && t[i] == '.') {
-    size_t j = i + 1;
-    size_t frac = 0;
-    while (IsDigit(t, j)) ++j, ++frac;
-    if (frac > 0 || digits > 0) i = j, digits += frac;
-  }
-  if (digits == 0) return 0;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
-    size_t j = i + 1;
-    if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
-    if (IsDigit(t, j)) {
-      while (IsDigit(t, j)) ++j;
-      i = j;
-    }
-  }
-  return ParseNumber(t.substr(start, i - start));
-}
-
-double RoundHalfEven(double v) {
-  if (!std::isfinite(v)) return v;
-  double down = std::floor(v);
-  double diff = v - down;
-  if (diff > 0.5) return down + 1;
-  if (diff < 0.5) return down;
-  return std::fmod(down, 2.0) == 0 ? down : down + 1;
-}
-
-int16_t ToInt16(double v) {
-  if (std::isnan(v)) return 0;
-  double r = RoundHalfEven(v);
-  if (r > INT16_MAX) return INT16_MAX;
-  if (r < INT16_MIN) return INT16_MIN;
-  return static_cast<int16_t>(r);
-}
-
-int32_t ToInt32(double v) {
-  if (std::isnan(v)) return 0;
-  double r = RoundHalfEven(v);
-  if (r > INT32_MAX) return INT32_MAX;
-  if (r < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(r);
-}
-
-std::string NumberText(double v) {
-  if (std::isnan(v) || v == 0) return "0";
-  if (std::isinf(v)) v = v > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
-  // Fixed notation with the fewest digits that read back to the same double;
-  // the widest (the smallest subnormal) takes under 330 characters.
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, r.ptr);
-}
-
-std::string PaddedNumberText(double v) {
-  std::string text = NumberText(v);
-  return text[0] == '-' ? text : " " + text;
-}
-
-std::string DoorSysDate(std::string_view t) {
-  auto mid = [&](size_t pos, size_t n) { return pos < t.size() ? std::string(t.substr(pos, n)) : std::string(); };
-  std::string last = t.size() >= 2 ? std::string(t.substr(t.size() - 2)) : std::string(t);
-  return mid(0, 2) + "-" + mid(3, 2) + "-" + last;
-}
-
-std::string CallinfoDate(std::string_view t) {
-  std::string s(t.substr(0, 8));
-  for (char& c : s)
-    if (c == '/') c = '-';
-  return s;
-}
-
-std::string UsersFileDate(std::string_view t) {
-  auto mid = [&](size_t pos, size_t n) { return pos < t.size() ? std::string(t.substr(pos, n)) : std::string(); };
-  return mid(2, 2) + "-" + mid(4, 2) + "-" + mid(0, 2);
-}
-
-std::string TodayDate(const DateTime& now) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d-%02d-%02d", now.month % 100, now.day % 100, now.year % 100);
-  return buf;
-}
-
-int16_t MinuteOfDayFromText(std::string_view t) {
-  std::string_view first = t.substr(0, 2);
-  std::string_view last = t.size() >= 2 ? t.substr(t.size() - 2) : t;
-  return ToInt16(NumberValue(first) * 60 + NumberValue(last));
-}
 
 std::string FirstNameOf(std::string_view name) {
   size_t b = name.find(' ');
@@ -159,7 +15,7 @@ void SizeCheckFailed(Door& door, std::string_view message, int fore, int units) 
   if (fore >= 0) screen.SetColor(fore, 0);
   screen.Print(message);
   screen.NewLine();
-  WaitOrKey(door, units);
+  WaitOrKey(door.platform, units);
   EndProgram();
 }
 

@@ -1,6 +1,5 @@
-// The rules every drop-file reader and writer shares: numbers from text and
-// back, trimming, truth fields, dates and times, the first name, the size
-// check, and the safe write-back.
+// The rules every drop-file reader and writer shares beside the text forms:
+// the first name, the size check, and the safe write-back.
 #pragma once
 
 #include <cstdint>
@@ -14,37 +13,6 @@
 #include "platform/clock.h"
 
 namespace folvane {
-
-// The numeric value of a text: leading blanks, tabs and LFs skipped; sign,
-// digits, a decimal point with digits, an exponent (E or D); the first other
-// character ends it; 0 when there is none. Independent of the locale; a
-// magnitude beyond the double range gives the largest double of that sign.
-double NumberValue(std::string_view text);
-// Rounds to the nearest integer, halves to even.
-double RoundHalfEven(double v);
-// A value rounded (halves to even) and clamped to the field's range, so an
-// oversized figure (99999 minutes for unlimited time) is stored as the limit,
-// never an overflow error.
-int16_t ToInt16(double v);
-int32_t ToInt32(double v);
-inline int16_t Int16Value(std::string_view text) { return ToInt16(NumberValue(text)); }
-inline int32_t Int32Value(std::string_view text) { return ToInt32(NumberValue(text)); }
-
-// The writers' number form: decimal, "-" when negative, no blanks, no leading
-// zeros, no decimal point for whole values; a fraction as the shortest decimal
-// that reads back to the same double.
-std::string NumberText(double v);
-// The padded form: NumberText with one leading blank unless it starts with "-".
-std::string PaddedNumberText(double v);
-
-// Dates: "mm/dd/yy" -> chars 1-2 "-" chars 4-5 "-" last two; CALLINFO.BBS:
-// first 8 chars with "/" -> "-"; users file "yymmdd" -> "mm-dd-yy"; today as "mm-dd-yy".
-std::string DoorSysDate(std::string_view text);
-std::string CallinfoDate(std::string_view text);
-std::string UsersFileDate(std::string_view text);
-std::string TodayDate(const DateTime& now);
-// "hh:mm" -> NumberValue(first two) x 60 + NumberValue(last two).
-int16_t MinuteOfDayFromText(std::string_view text);
 
 // The part of the name before its first blank, or the whole name.
 std::string FirstNameOf(std::string_view user_name);

@@ -40,12 +40,6 @@ std::vector<std::string> WrittenLines(DoorFixture& f) {
   return LinesOf(f.Read("SFDOORS.DAT"));
 }
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 // Reads the sample with one line replaced (1-based).
 bool ReadWithLine(DoorFixture& f, int line, const std::string& text) {
   std::vector<std::string> lines = SampleLines();

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_grid.h"
+
 namespace folvane {
 
 inline constexpr std::string_view kEscText = "\x1b";
@@ -20,7 +22,6 @@ inline constexpr std::string_view kPositionQuery = "\x1b[6n";
 inline constexpr char kFormFeed = 12;
 inline constexpr char kBellChar = 7;
 
-inline constexpr int kTextRows = 23;
 inline constexpr int kTextColumns = 80;
 inline constexpr int16_t kBrightWhite = 15;
 inline constexpr int16_t kBlinkOffset = 16;  // local foreground + 16 blinks

@@ -1,10 +1,10 @@
 #include "framework/chat.h"
 
-#include "framework/errors_types.h"
 #include "framework/events.h"
 #include "framework/input.h"
 #include "framework/output.h"
 #include "framework/text_forms.h"
+#include "platform/run_time_error.h"
 #include "status/status_bar.h"
 
 namespace folvane {
@@ -58,7 +58,7 @@ void DosShell(Door& door) {
   WriteText(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
   NewLines(door, 1);
 
-  screen.SetView(1, 25);
+  screen.SetView(1, kScreenRows);
   screen.SetColor(7, 0);
   screen.Clear();
   if (!door.platform.system.RunShell()) Fail(kErrFileNotFound, "command shell could not be started");

@@ -12,25 +12,10 @@
 namespace folvane {
 namespace {
 
-bool Contains(const LocalScreen& screen, std::string_view text) {
-  for (int row = 1; row <= kScreenRows; ++row)
-    if (screen.RowText(row).find(text) != std::string::npos) return true;
-  return false;
-}
-
 int Count(std::string_view haystack, std::string_view text) {
   int n = 0;
   for (size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++n;
   return n;
-}
-
-// The column (1-based) at which text stands on the screen, 0 when it is not there.
-int ColumnOf(const LocalScreen& screen, std::string_view text) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    size_t at = screen.RowText(row).find(text);
-    if (at != std::string::npos) return static_cast<int>(at) + 1;
-  }
-  return 0;
 }
 
 // A remote session at the given time with F9, F10 and the tick armed; the
@@ -75,10 +60,10 @@ TEST(SysopChat, BothSidesTypeAndTheChatTimeIsGivenBack) {
   EXPECT_TRUE(f.F10Enabled());
   LocalScreen caller = f.serial.CallerScreen();
   for (const LocalScreen* screen : {&caller, &f.screen}) {
-    EXPECT_TRUE(Contains(*screen, "Sysop CHAT active at 10:15"));
-    EXPECT_TRUE(Contains(*screen, "Hi there"));
-    EXPECT_TRUE(Contains(*screen, "Hello sysop"));
-    EXPECT_TRUE(Contains(*screen, "Sysop CHAT ended at 10:27"));
+    EXPECT_TRUE(ScreenHas(*screen, "Sysop CHAT active at 10:15"));
+    EXPECT_TRUE(ScreenHas(*screen, "Hi there"));
+    EXPECT_TRUE(ScreenHas(*screen, "Hello sysop"));
+    EXPECT_TRUE(ScreenHas(*screen, "Sysop CHAT ended at 10:27"));
   }
   EXPECT_EQ(" 60", f.screen.RowText(25).substr(70, 3));  // the bar shows the time given back
 }
@@ -101,7 +86,7 @@ TEST(SysopChat, PastMidnightGivesBackFiveMinutes) {
   f.keyboard.Press(CharKey(kEsc), 5 * 60);  // 00:03
   f.Prompt(5 * 60 + 5);
   EXPECT_EQ(-5, f.s.TimeAdjust);
-  EXPECT_TRUE(Contains(f.serial.CallerScreen(), "Sysop CHAT ended at 00:03"));
+  EXPECT_TRUE(ScreenHas(f.serial.CallerScreen(), "Sysop CHAT ended at 00:03"));
 }
 
 TEST(SysopChat, OnlyTheSysopsEscEndsIt) {
@@ -112,7 +97,7 @@ TEST(SysopChat, OnlyTheSysopsEscEndsIt) {
   f.keyboard.Press(CharKey(kEsc), 180);
   f.Prompt(185);
   EXPECT_EQ(-3, f.s.TimeAdjust);  // the chat ran to the sysop's Esc at 10:03
-  EXPECT_TRUE(Contains(f.serial.CallerScreen(), "Sysop CHAT ended at 10:03"));
+  EXPECT_TRUE(ScreenHas(f.serial.CallerScreen(), "Sysop CHAT ended at 10:03"));
 }
 
 TEST(SysopChat, F10InsideAChatDoesNothingASecondChatRunsNormally) {
@@ -150,7 +135,7 @@ TEST(SysopChat, EndedByTheKeyboardTimeout) {
   ChatFixture f(DateTime{2026, 12, 22, 10, 0, 0});
   f.keyboard.Press(ExtKey(kScanF10), 1);
   EXPECT_TRUE(f.Run([](Door& d) { ReadInput(d, 2, 0, 7, 0); }));
-  EXPECT_TRUE(Contains(f.serial.CallerScreen(), "Keyboard timeout after 5.0 minutes . . ."));
+  EXPECT_TRUE(ScreenHas(f.serial.CallerScreen(), "Keyboard timeout after 5.0 minutes . . ."));
   EXPECT_EQ(0, f.s.TimeAdjust);  // the chat time is not given back
 }
 
@@ -170,11 +155,11 @@ TEST(DosShell, CallerIsToldAndWelcomedBack) {
   EXPECT_LT(sent.find("\x1b[2J", away), back);
 
   LocalScreen caller = f.serial.CallerScreen();
-  EXPECT_FALSE(Contains(caller, "Sysop has exited"));
+  EXPECT_FALSE(ScreenHas(caller, "Sysop has exited"));
   std::string welcome = "I'm back. Thanks for waiting!", press = "Press ENTER to continue";
-  EXPECT_EQ(static_cast<int>(80 - welcome.size()) / 2, ColumnOf(caller, welcome));
-  EXPECT_EQ(static_cast<int>(80 - press.size()) / 2, ColumnOf(caller, press));
-  EXPECT_TRUE(Contains(f.screen, welcome));
+  EXPECT_EQ(static_cast<int>(80 - welcome.size()) / 2, FindOnScreen(caller, welcome).column);
+  EXPECT_EQ(static_cast<int>(80 - press.size()) / 2, FindOnScreen(caller, press).column);
+  EXPECT_TRUE(ScreenHas(f.screen, welcome));
   EXPECT_EQ("1 (2400) JANE DOE", f.screen.RowText(24).substr(0, 17));  // the bar is back
 }
 

@@ -85,19 +85,6 @@ double SecondsToIdleWork(double idle, int16_t idleLimit, bool remote) {
   return wait;
 }
 
-void UpdateTime(Door& door) {
-  Session& s = door.session;
-  int now = door.platform.clock.Now().MinuteOfDay();
-  if (s.DoorEntryMinute > now) now += 1440;
-  s.NowMinute = static_cast<int16_t>(now);
-  s.DoorMinutes = static_cast<int16_t>(s.NowMinute - s.DoorEntryMinute);
-  int used = s.NowMinute - s.LogonMinute;
-  if (used < 0) used += 1440;
-  s.MinutesUsed = static_cast<int16_t>(used);
-  int left = s.TimeAllowed - s.TimeAdjust - s.DoorMinutes;
-  s.MinutesLeft = static_cast<int16_t>(left < 1 ? 0 : left);
-}
-
 void TimeCheck(Door& door) {
   Session& s = door.session;
   UpdateStatusBar(door);
@@ -160,7 +147,7 @@ void ToggleDisplay(Door& door) {
   if (s.LocalDisplay == kYes16) {
     s.LocalDisplay = kNo16;
     EnableEvent(door, EventKind::F10, false);  // no chat while the display is off
-    screen.SetView(1, 25);
+    screen.SetView(1, kScreenRows);
     screen.SetColor(7, 0);
     screen.Locate(1, 1);
     screen.ShowCursor(false);
@@ -170,12 +157,10 @@ void ToggleDisplay(Door& door) {
   // A chat running now re-enables F10 itself when it ends.
   if (s.ChatActive != kOn1) EnableEvent(door, EventKind::F10, true);
   s.LocalDisplay = kYes16;
-  screen.SetView(1, 25);
-  const std::string blanks(kScreenColumns, ' ');
-  screen.PutText(24, 1, blanks, kBarAttr);
-  screen.PutText(25, 1, blanks, kBarAttr);
+  screen.SetView(1, kScreenRows);
+  BlankStatusBar(screen);
   screen.SetColor(7, 0);
-  screen.SetView(1, 23);
+  screen.SetView(1, kTextRows);
   screen.Locate(1, 1);
   screen.ShowCursor(true);
   UpdateStatusBar(door);

@@ -1,6 +1,6 @@
-// The watchdogs and the sysop keys: time accounting, the 30-second
-// TimeCheck, CarrierLost, IdleCheck with the port refresh, the F3/F4/F7
-// toggles, ToggleDisplay (F9), and the sysop-next keys (Alt+X, Alt+N).
+// The watchdogs and the sysop keys: the 30-second TimeCheck, CarrierLost,
+// IdleCheck with the port refresh, the F3/F4/F7 toggles, ToggleDisplay (F9),
+// and the sysop-next keys (Alt+X, Alt+N).
 #pragma once
 
 #include <string>
@@ -20,8 +20,6 @@ int16_t EffectiveIdleLimit(int16_t idleLimit);
 // session; 0 inside a window. NextIdleDeadline wakes a moment past that.
 double SecondsToIdleWork(double idle, int16_t idleLimit, bool remote);
 
-// NowMinute, DoorMinutes, MinutesUsed, MinutesLeft from the clock.
-void UpdateTime(Door& door);
 // Timer handler: UpdateStatusBar; fewer than 2 minutes left ends the session ("Y").
 void TimeCheck(Door& door);
 // Carrier handler: the local message, then ExitDoor "N".

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "dropfiles/reading_rules.h"
 #include "framework/chat.h"
 #include "framework/dos_text.h"
 #include "framework/events.h"
@@ -42,43 +41,6 @@ void WithDoorSys(DoorFixture& f) {
 
 DateTime At(int hour, int minute, double second = 0) { return DateTime{2026, 12, 22, hour, minute, second}; }
 
-bool Contains(const LocalScreen& screen, std::string_view text) {
-  for (int row = 1; row <= kScreenRows; ++row)
-    if (screen.RowText(row).find(text) != std::string::npos) return true;
-  return false;
-}
-
-TEST(TimeAccounting, AcrossMidnightAndLimits) {
-  struct Case {
-    const char* name;
-    int logon, entry;   // minutes of the day
-    DateTime now;
-    int16_t allowed, adjust;
-    int16_t nowMinute, doorMinutes, used, left;
-  } cases[] = {
-      {"plain", 9 * 60 + 45, 600, At(10, 7), 60, 0, 607, 7, 22, 53},
-      {"logon 23:50, start 23:55, now 00:05", 1430, 1435, At(0, 5), 60, 0, 1445, 10, 15, 50},
-      {"logon 23:50, start 00:02, now 00:05", 1430, 2, At(0, 5), 60, 0, 5, 3, 15, 57},
-      {"start 23:58 with 30, now 00:03", 1438, 1438, At(0, 3), 30, 0, 1443, 5, 5, 25},
-      {"logon 23:50, start 00:05, now 00:10", 1430, 5, At(0, 10), 60, 0, 10, 5, 20, 55},
-      {"extra time given", 600, 600, At(10, 3), 5, -10, 603, 3, 3, 12},
-      {"never below 0", 600, 600, At(10, 9), 5, 0, 609, 9, 9, 0},
-      {"exactly used up", 600, 600, At(10, 5), 5, 0, 605, 5, 5, 0},
-  };
-  for (const Case& c : cases) {
-    DoorFixture f(c.now);
-    f.s.LogonMinute = static_cast<int16_t>(c.logon);
-    f.s.DoorEntryMinute = static_cast<int16_t>(c.entry);
-    f.s.TimeAllowed = c.allowed;
-    f.s.TimeAdjust = c.adjust;
-    UpdateTime(f.door);
-    EXPECT_EQ(c.nowMinute, f.s.NowMinute) << c.name;
-    EXPECT_EQ(c.doorMinutes, f.s.DoorMinutes) << c.name;
-    EXPECT_EQ(c.used, f.s.MinutesUsed) << c.name;
-    EXPECT_EQ(c.left, f.s.MinutesLeft) << c.name;
-  }
-}
-
 TEST(TimeCheck, EndsTheSessionWhenFewerThanTwoMinutesAreLeft) {
   DoorFixture f;
   f.UseLocalSession();
@@ -89,13 +51,13 @@ TEST(TimeCheck, EndsTheSessionWhenFewerThanTwoMinutesAreLeft) {
   f.clock.Advance(8 * 60);  // 2 minutes left: the session goes on
   EXPECT_FALSE(f.Run(SafePoint));
   EXPECT_EQ(2, f.s.MinutesLeft);
-  EXPECT_FALSE(Contains(f.screen, "Sorry, but your time has expired!"));
+  EXPECT_FALSE(ScreenHas(f.screen, "Sorry, but your time has expired!"));
 
   f.clock.Advance(60);  // 1 left: the next tick ends it
   EXPECT_TRUE(f.Run(SafePoint));
   EXPECT_EQ(1, f.s.MinutesLeft);
-  EXPECT_TRUE(Contains(f.screen, "Sorry, but your time has expired!"));
-  EXPECT_TRUE(Contains(f.screen, "Thank you for using Folvane"));
+  EXPECT_TRUE(ScreenHas(f.screen, "Sorry, but your time has expired!"));
+  EXPECT_TRUE(ScreenHas(f.screen, "Thank you for using Folvane"));
 }
 
 TEST(TimeCheck, TakenTimeEndsTheSessionAtTheNextTick) {
@@ -159,7 +121,7 @@ TEST(KeyboardTimeout, ExactlyAtTheLimitGoesOnOneMomentLaterEnds) {
     bool ended = f.Run([&](Door& d) { IdleCheck(d, last); });
     EXPECT_EQ(c.ends, ended) << c.name;
     std::string want = KeyboardTimeoutText(EffectiveIdleLimit(c.limit));
-    EXPECT_EQ(c.ends, Contains(f.screen, want)) << c.name;
+    EXPECT_EQ(c.ends, ScreenHas(f.screen, want)) << c.name;
     EXPECT_EQ(c.ends, std::count(f.serial.Log().begin(), f.serial.Log().end(), "pause 3") == 1) << c.name;
   }
   DoorFixture f;
@@ -190,15 +152,10 @@ TEST(KeyboardTimeout, CallerSeesTheMessageCentred) {
   EXPECT_TRUE(f.Run([&](Door& d) { IdleCheck(d, last); }));
   LocalScreen caller = f.serial.CallerScreen();
   std::string text = KeyboardTimeoutText(90);
-  bool found = false;
-  for (int row = 1; row <= kScreenRows && !found; ++row) {
-    size_t at = caller.RowText(row).find(text);
-    if (at == std::string::npos) continue;
-    found = true;
-    EXPECT_EQ((80 - text.size()) / 2, at + 1);
-    EXPECT_EQ(12, caller.Attr(row, static_cast<int>(at) + 1) & 15);
-  }
-  EXPECT_TRUE(found);
+  ScreenSpot at = FindOnScreen(caller, text);
+  ASSERT_NE(0, at.row);
+  EXPECT_EQ(static_cast<int>(80 - text.size()) / 2, at.column);
+  EXPECT_EQ(12, caller.Attr(at.row, at.column) & 15);
 }
 
 TEST(IdleWindows, SecondsToIdleWork) {
@@ -251,7 +208,7 @@ TEST(IdleWindows, CarrierGoneAtTheRefreshEndsSilently) {
             std::vector<std::string>(log.begin(), log.begin() + 4));
   EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "notice on"));
   EXPECT_EQ("close", log.back());
-  EXPECT_TRUE(Contains(f.screen, "Carrier lost ... Loading Test BBS"));
+  EXPECT_TRUE(ScreenHas(f.screen, "Carrier lost ... Loading Test BBS"));
 }
 
 // The input wait as the input engine runs it: IdleCheck, then sleep until the
@@ -275,7 +232,7 @@ TEST(IdleWindows, IdleRemoteNodeWakesOnlyAtItsDeadlines) {
   EXPECT_EQ(6, std::count(log.begin(), log.end(), "close") - 1);  // three per window, and the exit's own
   EXPECT_LE(f.clock.Monotonic(), 300 + 3 + 10);
   EXPECT_LE(passes, 20);  // 17: ticks, refreshes, window starts and the time-out
-  EXPECT_TRUE(Contains(f.screen, KeyboardTimeoutText(300)));
+  EXPECT_TRUE(ScreenHas(f.screen, KeyboardTimeoutText(300)));
 }
 
 TEST(CarrierLost, LocalMessageThenSilentExit) {
@@ -287,15 +244,15 @@ TEST(CarrierLost, LocalMessageThenSilentExit) {
   EXPECT_EQ("Carrier lost ... Loading Night Owl", f.screen.RowText(10).substr(19, 34));
   EXPECT_EQ(AttrFor(12, 0), f.screen.Attr(10, 20));
   EXPECT_EQ(AttrFor(11, 0), f.screen.Attr(10, 36));
-  EXPECT_FALSE(Contains(f.serial.CallerScreen(), "Carrier lost"));
-  EXPECT_FALSE(Contains(f.serial.CallerScreen(), "Thank you for using"));
+  EXPECT_FALSE(ScreenHas(f.serial.CallerScreen(), "Carrier lost"));
+  EXPECT_FALSE(ScreenHas(f.serial.CallerScreen(), "Thank you for using"));
 
   DoorFixture dark;
   dark.UseRemoteSession();
   WithDoorSys(dark);
   dark.s.LocalDisplay = kNo16;
   EXPECT_TRUE(dark.Run(CarrierLost));
-  EXPECT_FALSE(Contains(dark.screen, "Carrier lost"));
+  EXPECT_FALSE(ScreenHas(dark.screen, "Carrier lost"));
 }
 
 TEST(CarrierLost, NoticeReachesTheHandlerAtASafePoint) {
@@ -307,7 +264,7 @@ TEST(CarrierLost, NoticeReachesTheHandlerAtASafePoint) {
   EXPECT_FALSE(f.Run(SafePoint));
   f.clock.Advance(6);
   EXPECT_TRUE(f.Run(SafePoint));
-  EXPECT_TRUE(Contains(f.screen, "Carrier lost ..."));
+  EXPECT_TRUE(ScreenHas(f.screen, "Carrier lost ..."));
 }
 
 TEST(SysopKeys, SwitchKeysShowTheHelpWithTheNewState) {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/errors_types.h"
 #include "platform/file_system.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 

@@ -56,15 +56,15 @@ void AppendErrorLog(Door& door, const std::string& line) {
 
 void ErrorTrap(Door& door, const RunTimeError& error) {
   Session& s = door.session;
-  s.ErrorPending = 1;
+  s.ErrorPending = kOn1;
   s.ErrorCode = error.code;
   s.ErrorLocation = error.location;
   LocalScreen& screen = door.platform.screen;
-  screen.SetView(1, 23);
+  screen.SetView(1, kTextRows);
   screen.SetColor(7, 0);
   screen.Clear();
   BigText(screen, "ERROR!", "", 8, 15, TextAttr(12, 0));
-  WaitOrKey(door, 5);
+  WaitOrKey(door.platform, 5);
   SafePoint(door);
   door.error_detail = error.detail;
   ReportError(door, s.ErrorCode, s.ErrorLocation);
@@ -89,7 +89,7 @@ void ReportError(Door& door, int16_t code, int16_t location) {
     screen.Print(door.error_detail);
     screen.NewLine();
   }
-  WaitOrKey(door, 2);
+  WaitOrKey(door.platform, 2);
   screen.Bell();
   AppendErrorLog(door, ErrorLogLine(code, location, door.platform.clock.Now()));
   if (door.platform.serial.IsOpen()) door.platform.serial.ComClose();

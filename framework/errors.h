@@ -5,7 +5,8 @@
 #include <string>
 
 #include "framework/door.h"
-#include "framework/errors_types.h"
+#include "framework/program_end.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 

@@ -90,14 +90,4 @@ void SafePoint(Door& door) {
   }
 }
 
-void WaitOrKey(Door& door, int units) {
-  if (units <= 0) return;
-  Clock& clock = door.platform.clock;
-  double deadline = clock.Monotonic() + units * 18 / 18.2;
-  while (clock.Monotonic() < deadline) {
-    if (door.platform.keyboard.NextKey()) return;
-    clock.WaitUntil(deadline);
-  }
-}
-
 }  // namespace folvane

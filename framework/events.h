@@ -28,7 +28,4 @@ double NextTickTime(const Door& door);
 // The trapped event for a key, or kCount when the key is not one of them.
 EventKind EventForKey(Key key);
 
-// Waits n PauseSeconds units; a local key ends the wait early (and is consumed).
-void WaitOrKey(Door& door, int units);
-
 }  // namespace folvane

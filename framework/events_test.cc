@@ -93,14 +93,5 @@ TEST(Events, TerminationEndsALocalSessionLikeCarrierLoss) {
   EXPECT_EQ(1, g_calls);
 }
 
-TEST(Events, WaitOrKeyEndsEarlyOnKey) {
-  DoorFixture f;
-  f.keyboard.Press(CharKey('x'), 2.0);
-  WaitOrKey(f.door, 5);
-  EXPECT_DOUBLE_EQ(2.0, f.clock.Monotonic());
-  WaitOrKey(f.door, 5);
-  EXPECT_NEAR(2.0 + 5 * 18 / 18.2, f.clock.Monotonic(), 1e-9);
-}
-
 }  // namespace
 }  // namespace folvane

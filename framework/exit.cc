@@ -2,53 +2,13 @@
 
 #include <cmath>
 
-#include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
-#include "dropfiles/reading_rules.h"
 #include "framework/errors.h"
 #include "framework/events.h"
 #include "framework/output.h"
 #include "framework/text_forms.h"
 
 namespace folvane {
-namespace {
-
-// Writes the drop file back by the kind read at start-up.
-void WriteBack(Door& door) {
-  Session& s = door.session;
-  switch (s.DropFileType) {
-    case DropFileType::DropUsersSys:
-    case DropFileType::DropPcboardSys: WritePcboardSys(door); break;
-    case DropFileType::DropCallinfo: WriteCallinfo(door); break;
-    case DropFileType::DropDorinfo: WriteDorinfo(door); break;
-    case DropFileType::DropDoorSys: WriteDoorSys(door); break;
-    case DropFileType::DropSfdoors: WriteSfdoors(door); break;
-    case DropFileType::DropChainTxt: WriteChainTxt(door); break;
-    case DropFileType::DropUserinfo: {
-      if (s.GoodbyeMode == kOn1) s.Kept.KeepText(DropFileType::DropUserinfo, 16, "Y");
-      if (s.LogoffRequested == kOn1) WriteUserinfo(door);
-      std::string saved = s.DropFilePath;
-      s.DropFilePath = SiblingDoorSysPath(saved);
-      try {
-        WriteDoorSys(door);
-      } catch (...) {
-        s.DropFilePath = saved;
-        throw;
-      }
-      s.DropFilePath = saved;
-      break;
-    }
-    case DropFileType::None: {
-      LocalScreen& screen = door.platform.screen;
-      screen.Bell();
-      screen.Print("Error writing " + s.DropFilePath);
-      screen.NewLine();
-      break;
-    }
-  }
-}
-
-}  // namespace
 
 int FarewellIndent(size_t visibleLength) {
   double l = visibleLength > 78 ? 78 : static_cast<double>(visibleLength);
@@ -77,7 +37,7 @@ void ExitDoor(Door& door, std::string_view modeText) {
   SafePoint(door);
 
   try {
-    WriteBack(door);
+    WriteDropFile(door);
   } catch (const RunTimeError& e) {
     ErrorTrap(door, e);
   } catch (const std::bad_alloc&) {

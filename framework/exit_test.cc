@@ -9,12 +9,6 @@
 namespace folvane {
 namespace {
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 TEST(ExitDoor, FarewellIndent) {
   struct Case {
     size_t len;
@@ -83,7 +77,7 @@ TEST(ExitDoor, PendingErrorIsLoggedInTheSecondForm) {
   DoorFixture f(DateTime{1992, 3, 12, 14, 2, 7});
   f.UseLocalSession();
   f.s.DropFileType = DropFileType::None;
-  f.s.ErrorPending = 1;
+  f.s.ErrorPending = kOn1;
   f.s.ErrorCode = 61;
   f.Run([](Door& d) { ExitDoor(d, "N"); });
   EXPECT_EQ("Tessaly: ERROR #  61  AT LINE  0  ON 03-12-1992 AT 14:02:07\r\n", f.Read("TESSLY.ERR"));

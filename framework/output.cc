@@ -10,8 +10,6 @@
 namespace folvane {
 namespace {
 
-constexpr int kScreenBottom = 25;
-constexpr int kBarBack = 7;
 constexpr int kPlainFore = 7;
 
 bool SendsToModem(const Session& s) { return s.LocalMode != kOn1; }
@@ -98,12 +96,10 @@ void ClearScreen(Door& door) {
 
   if (ShowsLocally(s)) {
     LocalScreen& screen = door.platform.screen;
-    screen.SetView(1, kScreenBottom);
+    screen.SetView(1, kScreenRows);
     screen.SetColor(kPlainFore, 0);
     screen.Clear();
-    const std::string blanks(kTextColumns, ' ');
-    screen.PutText(kTextRows + 1, 1, blanks, AttrFor(0, kBarBack));
-    screen.PutText(kTextRows + 2, 1, blanks, AttrFor(0, kBarBack));
+    BlankStatusBar(screen);
     screen.SetColor(kPlainFore, 0);
     screen.SetView(1, kTextRows);
     screen.Locate(1, 1);

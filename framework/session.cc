@@ -10,4 +10,16 @@ const KeptValue& KeptValues::At(DropFileType kind, int line) const {
   return v == k->second.end() ? kEmpty : v->second;
 }
 
+void UpdateTime(Session& s, int minuteOfDay) {
+  int now = minuteOfDay;
+  if (s.DoorEntryMinute > now) now += 1440;
+  s.NowMinute = static_cast<int16_t>(now);
+  s.DoorMinutes = static_cast<int16_t>(s.NowMinute - s.DoorEntryMinute);
+  int used = s.NowMinute - s.LogonMinute;
+  if (used < 0) used += 1440;
+  s.MinutesUsed = static_cast<int16_t>(used);
+  int left = s.TimeAllowed - s.TimeAdjust - s.DoorMinutes;
+  s.MinutesLeft = static_cast<int16_t>(left < 1 ? 0 : left);
+}
+
 }  // namespace folvane

@@ -158,4 +158,9 @@ inline bool IsPcboardKind(DropFileType t) {
   return t == DropFileType::DropPcboardSys || t == DropFileType::DropUsersSys;
 }
 
+// The time accounting at a minute of the day (0-1439): NowMinute (past
+// midnight when the door started before it), DoorMinutes, MinutesUsed (since
+// logon, across one midnight) and MinutesLeft (never below 0).
+void UpdateTime(Session& s, int minuteOfDay);
+
 }  // namespace folvane

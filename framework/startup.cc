@@ -1,13 +1,13 @@
 #include "framework/startup.h"
 
 #include "dropfiles/getsys.h"
-#include "dropfiles/reading_rules.h"
 #include "framework/chat.h"
 #include "framework/checks.h"
 #include "framework/errors.h"
 #include "framework/events.h"
 #include "framework/exit.h"
 #include "framework/output.h"
+#include "framework/text_forms.h"
 #include "platform/big_text.h"
 
 namespace folvane {
@@ -52,14 +52,14 @@ void EnableKeyHandlers(Door& door) {
 
 [[noreturn]] void NoConfigurationFile(Door& door) {
   LocalScreen& screen = door.platform.screen;
-  screen.SetView(1, 25);
+  screen.SetView(1, kScreenRows);
   screen.SetColor(7, 0);
   screen.Clear();
   screen.Bell();
   BigText(screen, "ERROR!", "", 8, 20, TextAttr(12, 0));
   screen.Locate(20, 20);
   screen.Print("No Configuration file has been specified!");
-  WaitOrKey(door, 5);
+  WaitOrKey(door.platform, 5);
   EndProgram();
 }
 
@@ -97,12 +97,12 @@ void StartDoor(Door& door) {
   if (v.major == 0) v = {1, 0};
   if (v.major < 3) {
     p.screen.Bell();
-    p.screen.SetView(1, 25);
+    p.screen.SetView(1, kScreenRows);
     p.screen.Clear();
     p.screen.NewLine();
     p.screen.Print("This program requires the use of DOS 3.x and above!!");
     p.screen.Bell();
-    WaitOrKey(door, 5);
+    WaitOrKey(door.platform, 5);
     ExitDoor(door, "N");
   }
 
@@ -119,7 +119,7 @@ void StartDoor(Door& door) {
   DateTime now = p.clock.Now();
   s.DoorEntryMinute = static_cast<int16_t>(now.MinuteOfDay());
   s.LastActivity = static_cast<float>(now.SecondsSinceMidnight());
-  s.LogoffRequested = 0;
+  s.LogoffRequested = kOff1;
 
   std::string configPath = ConfigPathFromCommandLine(door.command_line, s.ComIrq);
   if (configPath.empty()) NoConfigurationFile(door);

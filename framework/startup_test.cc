@@ -12,12 +12,6 @@
 namespace folvane {
 namespace {
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 void StartOnly(Door& d) { StartDoor(d); }
 
 TEST(StartDoor, CommandLine) {

@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
   LocalScreen whole_screen;
-  whole_screen.SetView(1, 23);
+  whole_screen.SetView(1, kTextRows);
   AnsiConsole whole(whole_screen);
   whole.Feed(bytes);
 
   LocalScreen piece_screen;
-  piece_screen.SetView(1, 23);
+  piece_screen.SetView(1, kTextRows);
   AnsiConsole pieces(piece_screen);
   for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
     size_t step = 1 + ((pattern >> (i % 5)) & 7);

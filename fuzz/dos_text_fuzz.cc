@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "framework/dos_text.h"
-#include "framework/errors_types.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {

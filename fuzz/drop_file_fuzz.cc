@@ -16,13 +16,10 @@
 #include "dropfiles/getsys.h"
 #include "dropfiles/putsys.h"
 #include "framework/door.h"
-#include "framework/errors_types.h"
+#include "framework/program_end.h"
 #include "framework/testing/door_fixture.h"
-#include "platform/fakes/fake_clock.h"
-#include "platform/fakes/fake_keyboard.h"
-#include "platform/fakes/fake_serial_port.h"
-#include "platform/fakes/fake_system.h"
-#include "platform/linux/posix_file_system.h"
+#include "platform/fakes/fake_platform.h"
+#include "platform/run_time_error.h"
 
 #ifndef FOLVANE_FUZZ_KIND
 #error "FOLVANE_FUZZ_KIND names the drop-file kind"
@@ -78,28 +75,6 @@ void EmptyDir(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
 }
 
-// The writer of the kind, as the exit runs it (USERINFO.DAT in goodbye mode).
-void WriteBack(Door& door) {
-  Session& s = door.session;
-  switch (kKind) {
-    case DropFileType::DropUserinfo: {
-      s.LogoffRequested = kOn1;
-      WriteUserinfo(door);
-      s.DropFilePath = SiblingDoorSysPath(s.DropFilePath);
-      WriteDoorSys(door);
-      break;
-    }
-    case DropFileType::DropPcboardSys:
-    case DropFileType::DropUsersSys: WritePcboardSys(door); break;
-    case DropFileType::DropDoorSys: WriteDoorSys(door); break;
-    case DropFileType::DropDorinfo: WriteDorinfo(door); break;
-    case DropFileType::DropCallinfo: WriteCallinfo(door); break;
-    case DropFileType::DropSfdoors: WriteSfdoors(door); break;
-    case DropFileType::DropChainTxt: WriteChainTxt(door); break;
-    case DropFileType::None: break;
-  }
-}
-
 }  // namespace
 }  // namespace folvane
 
@@ -111,14 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string_view> parts = Parts(std::string_view(reinterpret_cast<const char*>(data), size));
   for (size_t i = 0; i < names.size() && i < parts.size(); ++i) WriteHostFile(dir + "/" + names[i], parts[i]);
 
-  FakeClock clock;
-  LocalScreen screen;
-  FakeKeyboard keyboard{clock};
-  FakeSerialPort serial{clock};
-  PosixFileSystem files;
-  FakeSystem system{screen};
-  Platform platform{clock, screen, keyboard, serial, files, system};
-  Door door{platform};
+  FakePlatform fakes;
+  Door door{fakes.platform};
   Session& s = door.session;
   s.DropFilePath = dir + "/" + names[0];
   try {
@@ -130,8 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.CallerLogPath = dir + "/CALLER";
   s.MinutesUsed = 5;
   s.MinutesLeft = 10;
+  // A goodbye after a log-off request: every writer of the kind runs.
+  s.GoodbyeMode = kOn1;
+  s.LogoffRequested = kOn1;
   try {
-    WriteBack(door);
+    WriteDropFile(door);
   } catch (const RunTimeError&) {
   }
   return 0;

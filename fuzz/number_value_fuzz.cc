@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dropfiles/reading_rules.h"
+#include "framework/text_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace folvane;
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ToInt32(v);
   (void)MinuteOfDayFromText(text);
   if (NumberValue(NumberText(v)) != v) std::abort();
-  if (NumberValue(PaddedNumberText(v)) != v) std::abort();
+  if (NumberValue(StrNumber(v)) != v) std::abort();
   (void)DoorSysDate(text);
   (void)CallinfoDate(text);
   (void)UsersFileDate(text);

@@ -19,4 +19,7 @@ struct Platform {
   System& system;
 };
 
+// Waits n PauseSeconds units; a local key ends the wait early (and is consumed).
+void WaitOrKey(Platform& platform, int units);
+
 }  // namespace folvane

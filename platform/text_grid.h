@@ -10,6 +10,10 @@ namespace folvane {
 
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenColumns = 80;
+// The door's rows: session text on 1 to kTextRows, the status bar below it.
+inline constexpr int kTextRows = 23;
+inline constexpr int kStatusBarTop = 24;
+inline constexpr int kStatusBarBottom = kScreenRows;
 
 struct Cell {
   uint8_t ch = ' ';

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "dropfiles/reading_rules.h"
 #include "framework/tesslyx.h"
 #include "framework/text_forms.h"
 

@@ -9,12 +9,6 @@
 namespace folvane {
 namespace {
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 TEST(Reader, UsageLogLine) {
   EXPECT_EQ("* 03-14-1992 21:07:45 JANE DOE Joined",
             UsageLogLine('*', DateTime{1992, 3, 14, 21, 7, 45.49}, "JANE DOE", "Joined"));

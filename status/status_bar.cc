@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "framework/checks.h"
 #include "framework/errors.h"
 #include "framework/text_forms.h"
 
@@ -30,13 +29,13 @@ void Draw(LocalScreen& screen, const std::vector<StatusText>& texts) {
   for (const StatusText& t : texts) screen.PutText(t.row, t.column, t.text, t.attr);
 }
 
-void BlankRows(LocalScreen& screen) {
-  const std::string blanks(kScreenColumns, ' ');
-  screen.PutText(24, 1, blanks, kBarAttr);
-  screen.PutText(25, 1, blanks, kBarAttr);
-}
-
 }  // namespace
+
+void BlankStatusBar(LocalScreen& screen) {
+  const std::string blanks(kScreenColumns, ' ');
+  screen.PutText(kStatusBarTop, 1, blanks, kBarAttr);
+  screen.PutText(kStatusBarBottom, 1, blanks, kBarAttr);
+}
 
 std::string NodeText(int16_t node) { return std::to_string(node) + (node < 10 ? " " : ""); }
 
@@ -62,37 +61,37 @@ int TitleColumn(int titleLength, int cursorAfterName) {
 std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart, const DateTime& now) {
   std::vector<StatusText> t;
   std::string node = NodeText(s.NodeNumber);
-  t.push_back({24, 1, node, kNodeAttr});
+  t.push_back({kStatusBarTop, 1, node, kNodeAttr});
 
   bool correcting = s.LocalMode == kOff1 && s.ErrorCorrecting != 0;
   std::string line = "(" + s.BaudText + (correcting ? "E" : "") + ") " + s.UserName;
   int nameColumn = 1 + static_cast<int>(node.size());
-  t.push_back({24, nameColumn, line, kBarAttr});
+  t.push_back({kStatusBarTop, nameColumn, line, kBarAttr});
 
   std::string title = s.DoorTitle + s.DoorVersion;
   int cursor = nameColumn + static_cast<int>(line.size());
-  t.push_back({24, TitleColumn(static_cast<int>(title.size()), cursor), title, kBarAttr});
-  t.push_back({24, 71, ThreeWide(s.MinutesUsed), kBarAttr});
-  if (IsPcboardKind(s.DropFileType)) t.push_back({24, 74, s.SysopNextFlag, kSysopNextAttr});
-  t.push_back({24, 75, s.LogonTime, kBarAttr});
+  t.push_back({kStatusBarTop, TitleColumn(static_cast<int>(title.size()), cursor), title, kBarAttr});
+  t.push_back({kStatusBarTop, 71, ThreeWide(s.MinutesUsed), kBarAttr});
+  if (IsPcboardKind(s.DropFileType)) t.push_back({kStatusBarTop, 74, s.SysopNextFlag, kSysopNextAttr});
+  t.push_back({kStatusBarTop, 75, s.LogonTime, kBarAttr});
 
-  t.push_back({25, 1, s.AnsiDetected == kYes16 ? "G" : "A", kBarAttr});
-  t.push_back({25, 3, "(" + s.LastCallDate + ")  ", kBarAttr});
-  t.push_back({25, 15, "Sec(" + std::to_string(securityAtStart) + ")=" + std::to_string(s.SecurityLevel), kBarAttr});
-  t.push_back({25, 27,
+  t.push_back({kStatusBarBottom, 1, s.AnsiDetected == kYes16 ? "G" : "A", kBarAttr});
+  t.push_back({kStatusBarBottom, 3, "(" + s.LastCallDate + ")  ", kBarAttr});
+  t.push_back({kStatusBarBottom, 15, "Sec(" + std::to_string(securityAtStart) + ")=" + std::to_string(s.SecurityLevel), kBarAttr});
+  t.push_back({kStatusBarBottom, 27,
                "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + std::to_string(s.Uploads) + ":" +
                    std::to_string(s.Downloads),
                kBarAttr});
-  t.push_back({25, 60, "HOME=Help", kBarAttr});
-  t.push_back({25, 71, ThreeWide(s.MinutesLeft), kBarAttr});
-  t.push_back({25, 75, ClockMinutes(now), kBarAttr});
+  t.push_back({kStatusBarBottom, 60, "HOME=Help", kBarAttr});
+  t.push_back({kStatusBarBottom, 71, ThreeWide(s.MinutesLeft), kBarAttr});
+  t.push_back({kStatusBarBottom, 75, ClockMinutes(now), kBarAttr});
   return t;
 }
 
 std::vector<StatusText> KeyHelpTexts(const Session& s) {
   std::vector<StatusText> t;
   std::string node = NodeText(s.NodeNumber);
-  t.push_back({24, 1, node, kNodeAttr});
+  t.push_back({kStatusBarTop, 1, node, kNodeAttr});
   std::string keys;
   if (IsPcboardKind(s.DropFileType)) {
     keys = "ALT-N = NEXT   ALT-X = DOS    " + Arrow(kUp) + " = Time+   " + Arrow(kDown) + " = Time-   " +
@@ -101,11 +100,11 @@ std::vector<StatusText> KeyHelpTexts(const Session& s) {
     keys = " " + Arrow(kUp) + " = Add Time     " + Arrow(kDown) + " = Subtract Time     " + Arrow(kRight) +
            " = Add Level     " + Arrow(kLeft) + " = Subtract Level ";
   }
-  t.push_back({24, 1 + static_cast<int>(node.size()), keys, kBarAttr});
-  t.push_back({25, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kBarAttr});
-  t.push_back({25, 12, YesNo(s.PrinterFlag), kBarAttr});
-  t.push_back({25, 24, YesNo(s.PageBellFlag), kBarAttr});
-  t.push_back({25, 47, YesNo(s.CallerAlarmFlag), kBarAttr});
+  t.push_back({kStatusBarTop, 1 + static_cast<int>(node.size()), keys, kBarAttr});
+  t.push_back({kStatusBarBottom, 1, "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat", kBarAttr});
+  t.push_back({kStatusBarBottom, 12, YesNo(s.PrinterFlag), kBarAttr});
+  t.push_back({kStatusBarBottom, 24, YesNo(s.PageBellFlag), kBarAttr});
+  t.push_back({kStatusBarBottom, 47, YesNo(s.CallerAlarmFlag), kBarAttr});
   return t;
 }
 
@@ -113,20 +112,20 @@ void UpdateStatusBar(Door& door) {
   Trapped(door, [&] {
     Session& s = door.session;
     LocalScreen& screen = door.platform.screen;
-    UpdateTime(door);
+    UpdateTime(s, door.platform.clock.Now().MinuteOfDay());
     if (s.LocalDisplay == kYes16) {
       int16_t row = s.CursorRow, column = s.CursorColumn;
-      screen.SetView(1, 25);
+      screen.SetView(1, kScreenRows);
       if (s.HelpShown == kOn1) {
         s.HelpShown = kOff1;
-        BlankRows(screen);
+        BlankStatusBar(screen);
       }
       Draw(screen, StatusBarTexts(s, door.security_at_start, door.platform.clock.Now()));
       s.CursorRow = row;
       s.CursorColumn = column;
       screen.Locate(row, column);
     }
-    screen.SetView(1, 23);
+    screen.SetView(1, kTextRows);
     screen.SetColor(7, 0);
   });
 }
@@ -139,12 +138,12 @@ void ToggleKeyHelp(Door& door) {
       s.HelpShown = kOn1;
       if (s.LocalDisplay != kYes16) return;
       int row = screen.Row(), column = screen.Column();
-      screen.SetView(1, 25);
-      BlankRows(screen);
+      screen.SetView(1, kScreenRows);
+      BlankStatusBar(screen);
       Draw(screen, KeyHelpTexts(s));
-      screen.SetView(1, 23);
+      screen.SetView(1, kTextRows);
       screen.SetColor(7, 0);
-      if (row > 23) row = 23;
+      if (row > kTextRows) row = kTextRows;
       screen.Locate(row, column);
       screen.ShowCursor(true);
       s.CursorRow = static_cast<int16_t>(row);
@@ -153,9 +152,9 @@ void ToggleKeyHelp(Door& door) {
       s.HelpShown = kOff1;
       if (s.LocalDisplay != kYes16) return;
       int row = screen.Row(), column = screen.Column();
-      screen.SetView(1, 25);
-      BlankRows(screen);
-      screen.SetView(1, 23);
+      screen.SetView(1, kScreenRows);
+      BlankStatusBar(screen);
+      screen.SetView(1, kTextRows);
       screen.Locate(row, column);
       screen.ShowCursor(true);
       UpdateStatusBar(door);

@@ -41,6 +41,9 @@ std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart
 // The key help's texts in drawing order, drawn over rows of blanks in kBarAttr.
 std::vector<StatusText> KeyHelpTexts(const Session& s);
 
+// Rows kStatusBarTop and kStatusBarBottom in blanks of kBarAttr.
+void BlankStatusBar(LocalScreen& screen);
+
 // Time accounting (NowMinute, DoorMinutes, MinutesUsed, MinutesLeft), then,
 // while LocalDisplay is -1, the bar (clearing the help: HelpShown 0). Leaves
 // the 1-23 view, colour 7 on 0 and the cursor at CursorRow, CursorColumn.

@@ -3,51 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include "framework/errors_types.h"
+#include "framework/program_end.h"
 #include "framework/startup.h"
 
 namespace folvane {
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "folvane-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-int CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RunTimeError& e) {
-    return e.code;
-  }
-  return 0;
-}
-
-void WriteHostFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-DoorFixture::DoorFixture(DateTime start) : clock(start) {
+DoorFixture::DoorFixture(DateTime start) : FakePlatform(start) {
   char buf[4096];
   if (getcwd(buf, sizeof buf)) old_cwd_ = buf;
   if (chdir(dir.path().c_str()) != 0) throw std::runtime_error("chdir failed");
@@ -85,10 +48,10 @@ void DoorFixture::UseLocalSession() {
   s.UserName = "JANE DOE";
   s.UserFirstName = "JANE";
   s.BaudText = "LOCAL";
-  s.LocalMode = 1;
-  s.LocalDisplay = -1;
-  s.AnsiDetected = -1;
-  s.AnsiGraphics = -1;
+  s.LocalMode = kOn1;
+  s.LocalDisplay = kYes16;
+  s.AnsiDetected = kYes16;
+  s.AnsiGraphics = kYes16;
   s.NodeNumber = 1;
   s.TimeAllowed = 60;
   s.CursorRow = 1;
@@ -98,13 +61,13 @@ void DoorFixture::UseLocalSession() {
   s.DoorEntryMinute = static_cast<int16_t>(now.MinuteOfDay());
   s.LogonMinute = s.DoorEntryMinute;
   s.LastActivity = static_cast<float>(now.SecondsSinceMidnight());
-  screen.SetView(1, 23);
+  screen.SetView(1, kTextRows);
 }
 
 void DoorFixture::UseRemoteSession() {
   UseLocalSession();
   s.BaudText = "2400";
-  s.LocalMode = 0;
+  s.LocalMode = kOff1;
   s.ComPort = 1;
   serial.ComOpen(1, 0, 8, 0, 0, 2);
   serial.SetCarrierNotice(true);

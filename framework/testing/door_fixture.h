@@ -9,32 +9,13 @@
 #include <string_view>
 
 #include "framework/door.h"
-#include "platform/fakes/fake_clock.h"
-#include "platform/fakes/fake_keyboard.h"
-#include "platform/fakes/fake_serial_port.h"
-#include "platform/fakes/fake_system.h"
-#include "platform/linux/posix_file_system.h"
+#include "platform/fakes/fake_platform.h"
+#include "platform/fakes/host_files.h"
+#include "platform/fakes/screen_search.h"
 
 namespace folvane {
 
-// A temporary directory, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
-
- private:
-  std::string path_;
-};
-
-std::string ReadHostFile(const std::string& path);
-// The error code a call throws as a RunTimeError, or 0 when it throws none.
-int CodeOf(const std::function<void()>& f);
-void WriteHostFile(const std::string& path, std::string_view bytes);
-
-class DoorFixture {
+class DoorFixture : public FakePlatform {
  public:
   explicit DoorFixture(DateTime start = DateTime{2026, 12, 22, 10, 0, 0});
   ~DoorFixture();
@@ -58,13 +39,6 @@ class DoorFixture {
   void UseRemoteSession();
 
   TempDir dir;
-  FakeClock clock;
-  LocalScreen screen;
-  FakeKeyboard keyboard{clock};
-  FakeSerialPort serial{clock};
-  PosixFileSystem files;
-  FakeSystem system{screen};
-  Platform platform{clock, screen, keyboard, serial, files, system};
   Door door{platform};
   Session& s = door.session;
 

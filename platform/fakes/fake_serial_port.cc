@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "framework/errors_types.h"
 #include "platform/ansi_console.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 

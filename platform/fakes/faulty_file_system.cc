@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/errors_types.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "framework/errors_types.h"
-#include "framework/testing/door_fixture.h"
+#include "platform/fakes/host_files.h"
 #include "platform/linux/posix_file_system.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {

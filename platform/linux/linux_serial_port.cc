@@ -10,14 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "framework/errors_types.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/signals.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {
 
-constexpr int16_t kErrDeviceUnavailable = 68;
 constexpr int kFlowRtsCts = 2;
 // Received bytes read ahead of the door at most; the rest waits in the kernel.
 constexpr size_t kMaxBuffered = 64 * 1024;

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "framework/errors_types.h"
 #include "platform/linux/signals.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {

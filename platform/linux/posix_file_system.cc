@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/errors_types.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {

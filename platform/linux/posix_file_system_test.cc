@@ -12,8 +12,8 @@
 #include <functional>
 #include <string>
 
-#include "framework/errors_types.h"
-#include "framework/testing/door_fixture.h"
+#include "platform/fakes/host_files.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {

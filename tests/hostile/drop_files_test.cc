@@ -25,12 +25,6 @@ std::string RandomBytes(size_t n, unsigned seed) {
   return out;
 }
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 // A text kind: its file, a host's sample, and the lines its reader needs.
 struct TextKind {
   DropFileType type;

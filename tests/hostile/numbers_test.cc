@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "dropfiles/reading_rules.h"
+#include "framework/text_forms.h"
 
 namespace folvane {
 namespace {

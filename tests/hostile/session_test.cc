@@ -17,12 +17,6 @@
 namespace folvane {
 namespace {
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }

@@ -24,12 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ScreenHas(const LocalScreen& screen, const std::string& text) {
-  for (int r = 1; r <= 25; ++r)
-    if (screen.RowText(r).find(text) != std::string::npos) return true;
-  return false;
-}
-
 // What the test does to the files between start-up and the exit.
 std::function<void(Door&)> g_between;
 

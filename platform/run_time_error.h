@@ -1,14 +1,14 @@
-// Run-time failures and the end of the program. A failure is thrown as
-// RunTimeError with a code of the error table; the traps catch it where the
-// design puts them. ProgramEnd is caught by main only.
+// Run-time failures. A failing service throws RunTimeError with a code of
+// the error table (texts in ErrorMessageText); the error traps catch it.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace folvane {
 
-// Error codes raised by this system (texts in ErrorMessageText).
+// Error codes raised by this system.
 enum ErrorCodes : int16_t {
   kErrIllegalFunctionCall = 5,  // an internal fault the door did not foresee
   kErrOutOfMemory = 7,
@@ -18,6 +18,7 @@ enum ErrorCodes : int16_t {
   kErrInputPastEnd = 62,
   kErrBadRecordNumber = 63,
   kErrBadFileName = 64,
+  kErrDeviceUnavailable = 68,
   kErrPermissionDenied = 70,
   kErrPathFileAccess = 75,
   kErrPathNotFound = 76,
@@ -28,11 +29,6 @@ struct RunTimeError {
   int16_t location = 0;
   std::string detail;  // for the developer: path, errno text; never shown to the caller
 };
-
-// Thrown by EndProgram(); only main (and the test fixture) catches it.
-struct ProgramEnd {};
-
-[[noreturn]] inline void EndProgram() { throw ProgramEnd{}; }
 
 [[noreturn]] inline void Fail(int16_t code, std::string detail = {}) {
   throw RunTimeError{code, 0, std::move(detail)};

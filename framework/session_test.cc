@@ -1,0 +1,39 @@
+#include "framework/session.h"
+
+#include <gtest/gtest.h>
+
+namespace folvane {
+namespace {
+
+TEST(TimeAccounting, AcrossMidnightAndLimits) {
+  struct Case {
+    const char* name;
+    int logon, entry, now;  // minutes of the day
+    int16_t allowed, adjust;
+    int16_t nowMinute, doorMinutes, used, left;
+  } cases[] = {
+      {"plain", 9 * 60 + 45, 600, 10 * 60 + 7, 60, 0, 607, 7, 22, 53},
+      {"logon 23:50, start 23:55, now 00:05", 1430, 1435, 5, 60, 0, 1445, 10, 15, 50},
+      {"logon 23:50, start 00:02, now 00:05", 1430, 2, 5, 60, 0, 5, 3, 15, 57},
+      {"start 23:58 with 30, now 00:03", 1438, 1438, 3, 30, 0, 1443, 5, 5, 25},
+      {"logon 23:50, start 00:05, now 00:10", 1430, 5, 10, 60, 0, 10, 5, 20, 55},
+      {"extra time given", 600, 600, 10 * 60 + 3, 5, -10, 603, 3, 3, 12},
+      {"never below 0", 600, 600, 10 * 60 + 9, 5, 0, 609, 9, 9, 0},
+      {"exactly used up", 600, 600, 10 * 60 + 5, 5, 0, 605, 5, 5, 0},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    s.LogonMinute = static_cast<int16_t>(c.logon);
+    s.DoorEntryMinute = static_cast<int16_t>(c.entry);
+    s.TimeAllowed = c.allowed;
+    s.TimeAdjust = c.adjust;
+    UpdateTime(s, c.now);
+    EXPECT_EQ(c.nowMinute, s.NowMinute) << c.name;
+    EXPECT_EQ(c.doorMinutes, s.DoorMinutes) << c.name;
+    EXPECT_EQ(c.used, s.MinutesUsed) << c.name;
+    EXPECT_EQ(c.left, s.MinutesLeft) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace folvane
