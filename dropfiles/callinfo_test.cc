@@ -9,6 +9,7 @@
 #include "framework/exit.h"
 #include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
+#include "framework/testing/session_files.h"
 #include "platform/fakes/faulty_file_system.h"
 
 namespace folvane {
@@ -280,18 +281,13 @@ TEST(Callinfo, NumberLines) {
 
 TEST(Callinfo, DamagedFilesAreRefused) {
   std::string sample = DosLines(FixedLines());
-  std::string lfOnly;
-  for (char ch : sample)
-    if (ch != '\r') lfOnly += ch;
-  std::vector<std::string> short29 = FixedLines();
-  short29.pop_back();
   struct Case {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"29 lines", DosLines(short29)},
-      {"LF-only", lfOnly},
-      {"Ctrl-Z in line 20", sample.substr(0, sample.find("\r\nN\r\n0\r\n42")) + "\x1a" + sample},
+      {"29 lines", FirstLines(sample, 29)},
+      {"LF-only", LfOnly(sample)},
+      {"Ctrl-Z in line 20", CtrlZBefore(sample, "\r\nN\r\n0\r\n42")},
       {"12 bytes", "JANE DOE\r\n3\r"},
   };
   for (const auto& c : cases) {

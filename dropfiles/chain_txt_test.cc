@@ -166,18 +166,15 @@ TEST(ChainTxt, SecondsOfLargeMinuteCountsAreWritten) {
 }
 
 TEST(ChainTxt, RefusedFiles) {
-  auto lines = DosTextLines(LongForm());
-  std::string lf_only;
-  for (const auto& l : lines) lf_only += l + "\n";
   struct Case {
     const char* name;
     std::string bytes;
     int code;
   } cases[] = {
-      {"20 lines", DosLines(std::vector<std::string>(lines.begin(), lines.begin() + 20)), 62},
-      {"25 lines", DosLines(std::vector<std::string>(lines.begin(), lines.begin() + 25)), 62},
-      {"29 lines", DosLines(std::vector<std::string>(lines.begin(), lines.begin() + 29)), 62},
-      {"LF-only line ends", lf_only, 62},
+      {"20 lines", FirstLines(LongForm(), 20), 62},
+      {"25 lines", FirstLines(LongForm(), 25), 62},
+      {"29 lines", FirstLines(LongForm(), 29), 62},
+      {"LF-only line ends", LfOnly(LongForm()), 62},
       {"Ctrl-Z after line 10", WithLines(LongForm(), {{11, "\x1a"}}), 62},
   };
   for (const auto& c : cases) {

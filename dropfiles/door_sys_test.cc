@@ -258,20 +258,12 @@ TEST(DoorSys, ToleratedDamage) {
 
 TEST(DoorSys, RefusedFiles) {
   std::string bytes = FixtureBytes();
-  auto lines = DosTextLines(bytes);
-  std::string lf_only;
-  for (const auto& l : lines) lf_only += l + "\n";
-  std::string short_file = DosLines(std::vector<std::string>(lines.begin(), lines.end() - 1));
-  size_t line31 = 0;
-  for (int n = 0; n < 31; ++n) line31 = bytes.find("\r\n", line31) + 2;
-  std::string ctrl_z = bytes;
-  ctrl_z.insert(line31, "\x1a");
   struct Case {
     const char* name;
     std::string bytes;
-  } cases[] = {{"a line short", short_file},
-               {"LF-only line ends", lf_only},
-               {"Ctrl-Z after line 31", ctrl_z},
+  } cases[] = {{"a line short", FirstLines(bytes, DosTextLines(bytes).size() - 1)},
+               {"LF-only line ends", LfOnly(bytes)},
+               {"Ctrl-Z after line 31", CtrlZAfterLine(bytes, 31)},
                {"12 bytes pass the size check", "COM1:\r\n240\r\n"}};
   for (const auto& c : cases) {
     DoorSysFiles t;

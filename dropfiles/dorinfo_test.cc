@@ -10,6 +10,7 @@
 #include "framework/exit.h"
 #include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
+#include "framework/testing/session_files.h"
 
 namespace folvane {
 namespace {
@@ -230,18 +231,13 @@ TEST(Dorinfo, NumbersClampAndDefault) {
 
 TEST(Dorinfo, DamagedFilesAreRefused) {
   std::string sample = DosLines(SampleLines());
-  std::string lfOnly;
-  for (char ch : sample)
-    if (ch != '\r') lfOnly += ch;
-  std::vector<std::string> eleven = SampleLines();
-  eleven.pop_back();
   struct Case {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"a line short", DosLines(eleven)},
-      {"LF-only", lfOnly},
-      {"Ctrl-Z in line 8", sample.substr(0, sample.find("DOE")) + "\x1a" + sample.substr(sample.find("DOE"))},
+      {"a line short", FirstLines(sample, SampleLines().size() - 1)},
+      {"LF-only", LfOnly(sample)},
+      {"Ctrl-Z in line 8", CtrlZBefore(sample, "DOE")},
       {"12 bytes", "COM1\r\nABCDEF"},
   };
   for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include "framework/exit.h"
 #include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
+#include "framework/testing/session_files.h"
 
 namespace folvane {
 namespace {
@@ -219,18 +220,13 @@ TEST(Sfdoors, TextAndNumberForms) {
 
 TEST(Sfdoors, DamagedFilesAreRefused) {
   std::string sample = DosLines(SampleLines());
-  std::string lfOnly;
-  for (char ch : sample)
-    if (ch != '\r') lfOnly += ch;
-  std::vector<std::string> short31 = SampleLines();
-  short31.pop_back();
   struct Case {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"31 lines", DosLines(short31)},
-      {"LF-only", lfOnly},
-      {"Ctrl-Z before line 32", sample.substr(0, sample.rfind("SPRINGFIELD")) + "\x1a" "SPRINGFIELD, OR\r\n"},
+      {"31 lines", FirstLines(sample, 31)},
+      {"LF-only", LfOnly(sample)},
+      {"Ctrl-Z before line 32", CtrlZAfterLine(sample, 31)},
       {"5 bytes", "17\r\nJ"},  // no size check: the lines run out
   };
   for (const auto& c : cases) {

@@ -170,18 +170,15 @@ TEST(Userinfo, WriterForms) {
 }
 
 TEST(Userinfo, RefusedFiles) {
-  auto lines = DosTextLines(UserinfoBytes());
-  std::string lf_only;
-  for (const auto& l : lines) lf_only += l + "\n";
+  const size_t lines = DosTextLines(UserinfoBytes()).size();
   struct Case {
     const char* name;
     std::string userinfo;
     std::string door_sys;
     int code;
   } cases[] = {
-      {"USERINFO.DAT a line short", DosLines(std::vector<std::string>(lines.begin(), lines.end() - 1)),
-       DoorSysBytes(), 62},
-      {"USERINFO.DAT with LF-only ends", lf_only, DoorSysBytes(), 62},
+      {"USERINFO.DAT a line short", FirstLines(UserinfoBytes(), lines - 1), DoorSysBytes(), 62},
+      {"USERINFO.DAT with LF-only ends", LfOnly(UserinfoBytes()), DoorSysBytes(), 62},
       {"USERINFO.DAT cut by a Ctrl-Z", WithLines(UserinfoBytes(), {{12, "\x1a"}}), DoorSysBytes(), 62},
       {"DOOR.SYS a line short", UserinfoBytes(), DoorSysBytes().substr(0, DoorSysBytes().rfind("4\r\n")), 62},
   };

@@ -1,5 +1,7 @@
 #include "framework/testing/session_files.h"
 
+#include <algorithm>
+
 #include "framework/dos_text.h"
 
 namespace folvane {
@@ -29,6 +31,28 @@ std::string WithLines(const std::string& bytes, const std::vector<std::pair<int,
   auto lines = DosTextLines(bytes);
   for (const auto& [n, text] : changes) lines.at(n - 1) = text;
   return DosLines(lines);
+}
+
+std::string FirstLines(const std::string& bytes, size_t n) {
+  auto lines = DosTextLines(bytes);
+  if (lines.size() > n) lines.resize(n);
+  return DosLines(lines);
+}
+
+std::string LfOnly(const std::string& bytes) {
+  std::string out;
+  for (const auto& line : DosTextLines(bytes)) out += line + "\n";
+  return out;
+}
+
+std::string CtrlZAfterLine(const std::string& bytes, size_t n) {
+  std::string head = FirstLines(bytes, n);
+  return head + "\x1a" + bytes.substr(std::min(head.size(), bytes.size()));
+}
+
+std::string CtrlZBefore(const std::string& bytes, std::string_view text) {
+  size_t at = std::min(bytes.find(text), bytes.size());
+  return bytes.substr(0, at) + "\x1a" + bytes.substr(at);
 }
 
 std::string NumberedLines(int n) {

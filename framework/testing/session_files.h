@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,13 @@ std::string WriteSessionFiles(DoorFixture& f, const std::vector<std::string>& do
 std::string Testdata(const std::string& name);
 // A DOS text with some lines (numbered from 1) replaced.
 std::string WithLines(const std::string& bytes, const std::vector<std::pair<int, std::string>>& changes);
+// Damaged forms of a DOS text, for what the readers refuse: the first n
+// lines only; the same lines ended by LF alone; a Ctrl-Z after line n, or
+// before the first place `text` stands, with the rest of the text behind it.
+std::string FirstLines(const std::string& bytes, size_t n);
+std::string LfOnly(const std::string& bytes);
+std::string CtrlZAfterLine(const std::string& bytes, size_t n);
+std::string CtrlZBefore(const std::string& bytes, std::string_view text);
 // Text of n numbered plain lines "Line 1" ... in DOS form.
 std::string NumberedLines(int n);
 

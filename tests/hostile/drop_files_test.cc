@@ -89,12 +89,6 @@ void ExpectInputPastEnd(const Outcome& o, const std::string& what) {
   EXPECT_EQ(0u, lines[0].find("Tessaly: ERROR #  62  in Line 0  ON ")) << what << ": " << lines[0];
 }
 
-std::string Cut(const std::string& sample, size_t lines) {
-  auto all = DosTextLines(sample);
-  all.resize(lines);
-  return DosLines(all);
-}
-
 TEST(HostileDropFile, TooShortFilesEndAsTheirKindPrescribes) {
   for (const auto& k : kTextKinds) {
     const std::string sample = Testdata(k.sample);
@@ -104,13 +98,9 @@ TEST(HostileDropFile, TooShortFilesEndAsTheirKindPrescribes) {
     } cases[] = {
         {"empty", ""},
         {"eleven bytes", sample.substr(0, 11)},
-        {"one line short", Cut(sample, k.required - 1)},
-        {"LF-only line ends", DosTextLines(sample).empty() ? "" : [&] {
-           std::string out;
-           for (const auto& l : DosTextLines(sample)) out += l + "\n";
-           return out;
-         }()},
-        {"Ctrl-Z after line 3", Cut(sample, 3) + "\x1a" + sample.substr(Cut(sample, 3).size())},
+        {"one line short", FirstLines(sample, k.required - 1)},
+        {"LF-only line ends", LfOnly(sample)},
+        {"Ctrl-Z after line 3", CtrlZAfterLine(sample, 3)},
     };
     for (const auto& c : cases) {
       std::string what = std::string(k.file) + ", " + c.name;
