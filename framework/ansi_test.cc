@@ -130,7 +130,7 @@ TEST(Renderings, WithoutPair) {
 }
 
 TEST(Renderings, WithPair) {
-  // The worked example: the outer part keeps its colour, only ENTER blinks.
+  // A blinking pair inside a prompt: the outer part keeps its colour, only ENTER blinks.
   Rendering r = RenderText("Press <}ENTER}> to Continue", 12, 0, true, kYes16, false);
   ASSERT_TRUE(r.has_pair);
   EXPECT_EQ(kLightRedOnBlack + "Press <" + kBlinkWhiteOnBlack + "ENTER" + kReset + kLightRedOnBlack + "> to Continue",

@@ -48,7 +48,7 @@ struct Door {
   int32_t security_at_start = 0;
   // What the failing operation said (a path, the system's reason), shown to the sysop.
   std::string error_detail;
-  // StartDoor armed the framework error trap (step 9).
+  // StartDoor armed the framework error trap.
   bool error_trap_armed = false;
 };
 

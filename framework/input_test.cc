@@ -182,7 +182,7 @@ TEST_F(Input, WaitingDoesNotSpin) {
   EXPECT_LT(f.clock.Waits(), 40);
 }
 
-TEST_F(Input, WordWrapWorkedExample) {
+TEST_F(Input, WordWrapCarriesTheLastWordToTheNextLine) {
   f.UseRemoteSession();
   f.s.CursorColumn = 67;
   f.serial.CallerSends("see you later!");

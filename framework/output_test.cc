@@ -30,7 +30,7 @@ class Output : public ::testing::Test {
   DoorFixture f;
 };
 
-TEST_F(Output, WorkedExampleOnBothSides) {
+TEST_F(Output, BlinkingPairOnBothScreens) {
   f.UseRemoteSession();
   WriteText(f.door, "Press <}ENTER}> to Continue", 12, 0, 1, 0, 23, 1, 0, 0, 0);
 

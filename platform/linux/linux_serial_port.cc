@@ -59,23 +59,23 @@ bool TelnetRequested() {
 
 }  // namespace
 
-LineSpec ParseLineSpec(const char* value, int port) {
-  LineSpec s;
+LineName ParseLineName(const char* value, int port) {
+  LineName s;
   if (!value) {
-    s.kind = LineSpec::kDevice;
+    s.kind = LineName::kDevice;
     s.path = "/dev/ttyS" + std::to_string(port - 1);
     return s;
   }
   std::string_view v = value;
   if (v == "stdio") {
-    s.kind = LineSpec::kStdio;
+    s.kind = LineName::kStdio;
   } else if (v.substr(0, 3) == "fd:") {
     std::string_view n = v.substr(3);
     if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string_view::npos) return s;
-    s.kind = LineSpec::kDescriptor;
+    s.kind = LineName::kDescriptor;
     s.fd = std::atoi(std::string(n).c_str());
   } else if (!v.empty()) {
-    s.kind = LineSpec::kDevice;
+    s.kind = LineName::kDevice;
     s.path = std::string(v);
   }
   return s;
@@ -132,27 +132,27 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
 
   std::string var = "TESSALY_COM" + std::to_string(port);
   const char* value = std::getenv(var.c_str());
-  LineSpec want = ParseLineSpec(value, port);
+  LineName want = ParseLineName(value, port);
   std::string key = var + "=" + (value ? value : "");
-  if (key != spec_key_) {
+  if (key != line_key_) {
     buf_.clear();
     pos_ = 0;
     telnet_in_.Reset();
-    spec_key_ = key;
+    line_key_ = key;
   }
 
   int in = -1, out = -1;
   switch (want.kind) {
-    case LineSpec::kInvalid:
+    case LineName::kInvalid:
       Fail(kErrDeviceUnavailable, var + ": not a device, stdio or fd:N");
-    case LineSpec::kStdio:
+    case LineName::kStdio:
       in = STDIN_FILENO;
       out = STDOUT_FILENO;
       break;
-    case LineSpec::kDescriptor:
+    case LineName::kDescriptor:
       in = out = want.fd;
       break;
-    case LineSpec::kDevice: {
+    case LineName::kDevice: {
       int fd;
       do fd = open(want.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       while (fd < 0 && errno == EINTR);
@@ -196,7 +196,7 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
     ioctl(in, TIOCMBIS, &up);
   }
 
-  spec_ = want;
+  line_ = want;
   in_ = in;
   out_ = out;
   telnet_ = TelnetRequested();
@@ -213,12 +213,12 @@ void LinuxSerialPort::ComClose() {
   clock_.Unwatch(in_);  // the signal pipe stays watched: it may serve the whole program
   if (saved_out_.fd >= 0) GiveBack(saved_out_);
   GiveBack(saved_in_);
-  if (spec_.kind == LineSpec::kDevice) {
+  if (line_.kind == LineName::kDevice) {
     // Kept until the next open or the end of the program: closing the last
     // descriptor of a pty would hang up the bridge on the other side.
     if (held_fd_ >= 0) close(held_fd_);
     held_fd_ = in_;
-    held_path_ = spec_.path;
+    held_path_ = line_.path;
   }
   in_ = out_ = -1;
   open_ = false;

@@ -18,13 +18,13 @@
 namespace folvane {
 
 // What TESSALY_COMn names.
-struct LineSpec {
+struct LineName {
   enum Kind { kDevice, kStdio, kDescriptor, kInvalid } kind = kInvalid;
   std::string path;  // kDevice
   int fd = -1;       // kDescriptor
 };
 // `value` is the variable's text, or null when it is unset.
-LineSpec ParseLineSpec(const char* value, int port);
+LineName ParseLineName(const char* value, int port);
 
 // Raw mode for the session: no echo, no line editing, no signals, CR stays
 // CR, no output processing, no software flow control. Speed and character
@@ -80,8 +80,8 @@ class LinuxSerialPort : public SerialPort {
 
   LinuxClock& clock_;
   bool open_ = false;
-  LineSpec spec_;
-  std::string spec_key_;  // the last line opened, to keep its buffer across a reopen
+  LineName line_;
+  std::string line_key_;  // the last line opened, to keep its buffer across a reopen
   int in_ = -1, out_ = -1;
   int held_fd_ = -1;  // the device of the last close, kept open so a pty bridge sees no hang-up
   std::string held_path_;

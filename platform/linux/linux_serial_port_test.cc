@@ -81,29 +81,29 @@ class LinuxSerialPortTest : public ::testing::Test {
   LinuxSerialPort port{clock};
 };
 
-TEST(LineSpecTest, NamesTheLine) {
+TEST(LineNameTest, NamesTheLine) {
   struct Case {
     const char* value;
     int port;
-    LineSpec::Kind kind;
+    LineName::Kind kind;
     std::string path;
     int fd;
   };
   const Case kCases[] = {
-      {nullptr, 1, LineSpec::kDevice, "/dev/ttyS0", -1},
-      {nullptr, 4, LineSpec::kDevice, "/dev/ttyS3", -1},
-      {"/dev/pts/7", 2, LineSpec::kDevice, "/dev/pts/7", -1},
-      {"stdio", 1, LineSpec::kStdio, "", -1},
-      {"fd:5", 1, LineSpec::kDescriptor, "", 5},
-      {"fd:0", 1, LineSpec::kDescriptor, "", 0},
-      {"fd:", 1, LineSpec::kInvalid, "", -1},
-      {"fd:-3", 1, LineSpec::kInvalid, "", -1},
-      {"fd:3x", 1, LineSpec::kInvalid, "", -1},
-      {"fd:99999999999", 1, LineSpec::kInvalid, "", -1},
-      {"", 1, LineSpec::kInvalid, "", -1},
+      {nullptr, 1, LineName::kDevice, "/dev/ttyS0", -1},
+      {nullptr, 4, LineName::kDevice, "/dev/ttyS3", -1},
+      {"/dev/pts/7", 2, LineName::kDevice, "/dev/pts/7", -1},
+      {"stdio", 1, LineName::kStdio, "", -1},
+      {"fd:5", 1, LineName::kDescriptor, "", 5},
+      {"fd:0", 1, LineName::kDescriptor, "", 0},
+      {"fd:", 1, LineName::kInvalid, "", -1},
+      {"fd:-3", 1, LineName::kInvalid, "", -1},
+      {"fd:3x", 1, LineName::kInvalid, "", -1},
+      {"fd:99999999999", 1, LineName::kInvalid, "", -1},
+      {"", 1, LineName::kInvalid, "", -1},
   };
   for (const auto& c : kCases) {
-    LineSpec s = ParseLineSpec(c.value, c.port);
+    LineName s = ParseLineName(c.value, c.port);
     std::string name = c.value ? c.value : "(unset)";
     EXPECT_EQ(c.kind, s.kind) << name;
     EXPECT_EQ(c.path, s.path) << name;
@@ -111,7 +111,7 @@ TEST(LineSpecTest, NamesTheLine) {
   }
 }
 
-TEST(LineSpecTest, RawModeKeepsSpeedAndFormat) {
+TEST(LineNameTest, RawModeKeepsSpeedAndFormat) {
   termios t{};
   t.c_iflag = ICRNL | IXON | ISTRIP | BRKINT;
   t.c_oflag = OPOST | ONLCR;
