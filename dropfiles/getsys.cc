@@ -48,6 +48,7 @@ void RunDropFileReader(Door& door, DropFileType kind) {
         ReadUserinfo(door);
         break;
       }
+      case DropFileType::DropDoor32:
       case DropFileType::None: break;
     }
   } catch (const RunTimeError& e) {

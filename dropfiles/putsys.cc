@@ -30,6 +30,7 @@ void WriteDropFile(Door& door) {
       s.DropFilePath = saved;
       break;
     }
+    case DropFileType::DropDoor32: break;  // never written back: no host reads it
     case DropFileType::None: {
       LocalScreen& screen = door.platform.screen;
       screen.Bell();

@@ -27,6 +27,7 @@ enum class DropFileType {
   DropDorinfo,
   DropSfdoors,
   DropUserinfo,
+  DropDoor32,
 };
 
 // A value a reader kept for one line or field position, in the form it was kept in.
@@ -96,6 +97,8 @@ struct Session {
   int16_t LocalMode = 0;        // 1/0
   int16_t ErrorCorrecting = 0;  // non-zero = yes; 1 from most readers, -1 from CALLINFO.BBS
   int16_t NodeNumber = 0;
+  int16_t CommType = 0;     // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+  int32_t CommHandle = -1;  // DOOR32.SYS: the descriptor the host left open, -1 none
 
   // Time.
   int16_t TimeAllowed = 0;

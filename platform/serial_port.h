@@ -2,6 +2,7 @@
 // and its carrier-lost notice. Every operation is harmless while not open.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace folvane {
@@ -33,6 +34,23 @@ class SerialPort {
   virtual void SetCarrierNotice(bool enabled) = 0;
   virtual bool TakeCarrierNotice() = 0;
   virtual bool IsOpen() const = 0;
+
+  // How this line hangs up at a goodbye: kModem drops DTR and sends the modem's
+  // hang-up command (a real serial device); kSocket shuts the socket down both
+  // ways (ComShutdown); kNone sends nothing (a pty, standard I/O, a pipe).
+  enum class HangUpKind { kModem, kSocket, kNone };
+  virtual HangUpKind LineHangUpKind() const { return HangUpKind::kModem; }
+  // Shuts a socket line down both ways so the host sees the caller gone.
+  virtual void ComShutdown() {}
+  // The line the host named in its drop file: an inherited descriptor (-1 when
+  // none) and whether it speaks telnet. Called before ComOpen; the line's own
+  // setting (TESSALY_COMn) still wins.
+  virtual void SetHostLine(int handle, bool telnet) {
+    (void)handle;
+    (void)telnet;
+  }
+  // One line for the diagnostic log: which line was chosen and how.
+  virtual std::string Describe() const { return {}; }
 };
 
 }  // namespace folvane

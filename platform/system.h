@@ -23,6 +23,9 @@ class System {
   // The host asked the door to end (a hang-up or termination signal); the
   // framework ends the session as after a carrier loss.
   virtual bool TerminationRequested() { return false; }
+  // One line for the diagnostic log (the system log or TESSALY_LOG); the
+  // platform adds the date, time and process id. Never the caller's line.
+  virtual void DiagLog(std::string_view line) { (void)line; }
 };
 
 }  // namespace folvane
