@@ -320,6 +320,7 @@ void LinuxSerialPort::ComShutdown() {
   if (!open_ || hang_up_kind_ != HangUpKind::kSocket) return;
   Flush();
   shutdown(in_, SHUT_RDWR);
+  if (out_ != in_ && IsSocket(out_)) shutdown(out_, SHUT_RDWR);
   NoteHangup();
 }
 
