@@ -400,6 +400,7 @@ TEST_F(LinuxSerialPortTest, DeviceThatCannotBeOpenedIsAnError) {
 TEST_F(LinuxSerialPortTest, SignalsAreCarrierLoss) {
   Open();
   port.SetCarrierNotice(true);
+  EXPECT_NE(0, fcntl(LineSignalFd(), F_GETFD) & FD_CLOEXEC) << "the signal pipe leaks into children";
   raise(SIGPIPE);  // ignored
   EXPECT_EQ(0, port.ComCarrierLost());
   raise(SIGHUP);
@@ -428,6 +429,14 @@ TEST_F(LinuxSerialPortTest, SignalsAreCarrierLoss) {
   EXPECT_EQ(SIGTERM, LineSignalRaised());
   EXPECT_EQ(1, port.ComCarrierLost());
   ClearLineSignalForTest();
+
+  // Interrupt and quit from the host are a termination too, not the end of the process.
+  for (int signo : {SIGINT, SIGQUIT}) {
+    raise(signo);
+    EXPECT_EQ(signo, LineSignalRaised());
+    EXPECT_TRUE(port.TakeCarrierNotice());
+    ClearLineSignalForTest();
+  }
 }
 
 TEST_F(LinuxSerialPortTest, StdioLineIsStandardInputAndOutput) {

@@ -83,12 +83,24 @@ TEST_F(RemoteSession, PassedTelnetSocket) {
   close(sv[1]);
   Caller caller(sv[0]);
   ASSERT_TRUE(caller.Expect(kProbe)) << caller.Tail();
-  // The host's client still negotiates; none of it reaches the door's input.
+  // The door speaks first, as a telnet server: WILL ECHO, WILL SGA, WILL BINARY, DO BINARY.
+  EXPECT_EQ(0u, caller.Seen().find(std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12)));
+  // The client still negotiates; none of it reaches the door's input. Its
+  // offer of a terminal type is refused, once.
   caller.Send("\xff\xfb\x18\xff\xfa\x18" "xterm\xff\xf0" + kCursorReport);
   ASSERT_TRUE(caller.Expect(kPromptRest)) << caller.Tail();
-  caller.Send("\xff\xfd\x03q\r");
+  // An agreement and a repeated offer: neither is answered.
+  caller.Send("\xff\xfd\x03\xff\xfb\x18q\r");
   caller.Send(std::string(1, '\0'));  // CR NUL
   ASSERT_TRUE(caller.Expect(kFarewell)) << caller.Tail();
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = caller.Seen().find(what); at != std::string::npos; at = caller.Seen().find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(1u, count("\xff\xfe\x18")) << "DONT TERMINAL-TYPE once";
+  EXPECT_EQ(1u, count("\xff\xfb\x03")) << "WILL SGA only in the opening";
+  EXPECT_EQ(5u, count("\xff")) << "no other telnet command";
   EXPECT_EQ(0, door.Wait(10)) << tree.Get("stderr.txt");
   ExpectWrittenBack(tree);
   std::vector<std::string> log = LogLines(tree);
