@@ -48,7 +48,7 @@ TEST(ReadingRules, DropLinesRoundTripOnRealFiles) {
   EXPECT_EQ((std::vector<std::string>{"one", "two", "still two", "three"}), lines);
   EXPECT_EQ((std::vector<std::string>{"one"}), ReadDropLines(f.door, "DROP.TXT", 1));
 
-  WriteDropLines(f.door, "DROP.TXT", {"a", "", "c "});
+  WriteDropLines(f.door, DropFileType::DropDoorSys, "DROP.TXT", {"a", "", "c "});
   EXPECT_EQ("a\r\n\r\nc \r\n", f.Read("drop.txt"));  // the existing name, found in any case
 }
 

@@ -51,6 +51,15 @@ struct KeptValues {
   }
   // The kept value, or an empty text when the reader kept nothing there.
   const KeptValue& At(DropFileType kind, int line) const;
+
+  // Per kind, whether its text file came with LF-only line ends, so that the
+  // writer puts it back in the same style (CR LF when nothing was kept).
+  std::map<DropFileType, bool> lf_ends;
+  void KeepLfEnds(DropFileType kind, bool lf) { lf_ends[kind] = lf; }
+  bool LfEnds(DropFileType kind) const {
+    auto k = lf_ends.find(kind);
+    return k != lf_ends.end() && k->second;
+  }
 };
 
 struct Session {
