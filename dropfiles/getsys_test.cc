@@ -16,6 +16,10 @@ TEST(DropFileKind, ChosenByTheEndOfThePath) {
       {"PCBUSERS.SYS", K::DropUsersSys},  // the end decides
       {"C:\\BBS\\NODE1\\DOOR.SYS", K::DropDoorSys},
       {"/SRV/BBS/DOOR.SYS", K::DropDoorSys},
+      {"/SRV/BBS/NODE3/DOOR32.SYS", K::DropDoor32},
+      {"DOOR32.SYS", K::DropDoor32},
+      {"DOOR32.SYS.BAK", K::None},
+      {"DOOR3.SYS", K::None},
       {"CALLINFO.BBS", K::DropCallinfo},
       {"C:\\WWIV\\CHAIN.TXT", K::DropChainTxt},
       {"C:\\RA\\DORINFO1.DEF", K::DropDorinfo},

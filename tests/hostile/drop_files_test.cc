@@ -4,7 +4,11 @@
 // byte of the BBS's files.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <random>
+#include <set>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "framework/dos_text.h"
 #include "framework/testing/door_fixture.h"
 #include "framework/testing/session_files.h"
+#include "framework/text_forms.h"
+#include "reader/qzread.h"
 
 namespace folvane {
 namespace {
@@ -41,6 +47,7 @@ const TextKind kTextKinds[] = {
     {DropFileType::DropSfdoors, "SFDOORS.DAT", "sfdoors.dat", 32, false},
     {DropFileType::DropChainTxt, "CHAIN.TXT", "CHAIN.TXT", 21, false},
     {DropFileType::DropUserinfo, "USERINFO.DAT", "USERINFO.DAT", 18, false},
+    {DropFileType::DropDoor32, "DOOR32.SYS", "door32_magicka.sys", 11, true},
 };
 
 // What one read left behind.
@@ -196,6 +203,41 @@ TEST(HostileDropFile, NumbersOutOfRangeClampAndNegativeRecordGoesBack) {
   EXPECT_EQ("-7", back[25]);
   EXPECT_EQ("2147483647", back[14]);
   EXPECT_EQ("30", back[18]);
+}
+
+// A whole session on a DOOR32.SYS, local or remote: it runs and ends as on
+// any other kind, and the file stays byte for byte as the host wrote it.
+TEST(HostileDropFile, Door32SessionLeavesTheFileAsTheHostWroteIt) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool remote;
+  } cases[] = {
+      {"socket, CR LF", Testdata("door32_magicka.sys"), true},
+      {"pty, LF", LfOnly(Testdata("door32_enigma.sys")), true},
+      {"local", WithLines(Testdata("door32_magicka.sys"), {{1, "0"}}), false},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    f.Write("door32.sys", c.bytes);
+    f.Write("QZ.IDX", DosLines({"The index"}));
+    f.Write("CONFIG.CFG", DosLines({f.Path("door32.sys"), "Test BBS", "Sam", "Sysop", f.Path("QZ"), "0"}));
+    if (c.remote) {
+      f.serial.AnswerAnsiProbe(true);
+      f.serial.CallerSends("q\r", 10);
+    } else {
+      f.keyboard.Type("q\r", f.clock.Monotonic() + 10);
+    }
+    f.RunProgram(f.Path("CONFIG.CFG"), QzMain);
+    EXPECT_FALSE(f.Exists("TESSLY.ERR")) << c.name << ": " << (f.Exists("TESSLY.ERR") ? f.Read("TESSLY.ERR") : "");
+    EXPECT_EQ(c.bytes, f.Read("door32.sys")) << c.name;
+    auto log = DosTextLines(f.Read("QZ.LOG"));
+    ASSERT_EQ(2u, log.size()) << c.name;
+    EXPECT_NE(std::string::npos, log[1].find("Returned to BBS")) << c.name << ": " << log[1];
+    EXPECT_NE(std::string::npos, log[0].find(f.s.UserName + " ")) << c.name << ": " << log[0];
+    EXPECT_FALSE(f.s.UserName.empty()) << c.name;
+    EXPECT_EQ(c.remote, !f.serial.Sent().empty()) << c.name;
+  }
 }
 
 // ---- The PCBoard kinds: binary records with PCBOARD.DAT and the users file.
