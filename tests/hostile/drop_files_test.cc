@@ -338,6 +338,62 @@ TEST(HostileDropFile, PcboardFilesOfEveryDamagedShape) {
   }
 }
 
+// Nodes that share one callers log say goodbye at the same moment: every
+// goodbye's four records land whole and together, none lost or overwritten.
+TEST(HostileDropFile, ConcurrentGoodbyesIntoOneCallersLogLoseNoRecord) {
+  constexpr int kNodes = 8;
+  constexpr int kGoodbyes = 40;  // per node
+  constexpr size_t kRecord = 64;
+  TempDir dir;
+  std::vector<pid_t> children;
+  for (int node = 0; node < kNodes; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        FakePlatform fakes;
+        Door door{fakes.platform};
+        Session& s = door.session;
+        s.DoorTitle = "Folvane";
+        s.DropFileType = DropFileType::DropPcboardSys;
+        s.DropFilePath = dir / ("PCBOARD" + std::to_string(node) + ".SYS");
+        s.CallerLogPath = dir / "CALLER";  // node 0: the path as given, one log for all
+        s.GoodbyeMode = kOn1;
+        for (int n = 0; n < kGoodbyes; ++n) {
+          s.UserName = "NODE " + std::to_string(node) + " CALL " + std::to_string(n);
+          WritePcboardSys(door);
+        }
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::string log = ReadHostFile(dir / "CALLER");
+  ASSERT_EQ(kNodes * kGoodbyes * 4 * kRecord, log.size());
+  std::set<std::string> calls;
+  for (size_t at = 0; at < log.size(); at += 4 * kRecord) {
+    auto record = [&](int i) { return Trim(log.substr(at + i * kRecord, kRecord - 2)); };
+    EXPECT_EQ("Logged off from (Folvane)", record(0)) << at;
+    EXPECT_EQ(0u, record(1).find("Minutes Used:")) << at;
+    const std::string who = record(2);
+    const size_t from = who.find("NODE "), to = who.find(" Off Normally");
+    ASSERT_NE(std::string::npos, from) << who;
+    ASSERT_NE(std::string::npos, to) << who;
+    calls.insert(who.substr(from, to - from));
+    EXPECT_EQ(std::string(62, '*'), record(3)) << at;
+  }
+  EXPECT_EQ(static_cast<size_t>(kNodes * kGoodbyes), calls.size()) << "every goodbye once";
+}
+
 TEST(HostileDropFile, PcboardGarbageEndsCleanly) {
   for (unsigned seed = 1; seed <= 8; ++seed) {
     for (auto kind : {DropFileType::DropPcboardSys, DropFileType::DropUsersSys}) {
