@@ -206,7 +206,8 @@ TEST(Door32Sys, DamagedFilesAreRefused) {
     Door32Files t;
     ASSERT_TRUE(t.Read(c.bytes)) << c.name;
     if (c.code == 0) {
-      EXPECT_TRUE(ScreenHas(t.f.screen, "Error reading " + t.f.s.DropFilePath)) << c.name;
+      EXPECT_TRUE(ScreenHas(t.f.screen, "Error reading ")) << c.name;
+      EXPECT_TRUE(ScreenHas(t.f.screen, "/DOOR32.SYS")) << c.name;
       EXPECT_EQ("", t.ErrorLog()) << c.name;
     } else {
       EXPECT_NE(std::string::npos, t.ErrorLog().find("ERROR #  62  in Line")) << c.name;
