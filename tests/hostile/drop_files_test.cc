@@ -106,7 +106,7 @@ TEST(HostileDropFile, TooShortFilesEndAsTheirKindPrescribes) {
         {"empty", ""},
         {"eleven bytes", sample.substr(0, 11)},
         {"one line short", FirstLines(sample, k.required - 1)},
-        {"LF-only line ends, one line short", LfOnly(FirstLines(sample, k.required - 1))},
+        {"LF-only, one line short", LfOnly(FirstLines(sample, k.required - 1))},
         {"Ctrl-Z after line 3", CtrlZAfterLine(sample, 3)},
     };
     for (const auto& c : cases) {
@@ -301,8 +301,12 @@ TEST(HostileDropFile, PcboardFilesOfEveryDamagedShape) {
        "Bad record number", 63},
       {"users file missing", PcbSys(2), PcbDat(), "", true, "File not found", 53},
       {"PCBOARD.DAT of 89 lines", PcbSys(2), PcbDat(89), UsersFile(3), true, "Input Past End", 62},
+      {"PCBOARD.DAT of 89 lines with LF ends", PcbSys(2), [] {
+         std::string d = PcbDat(89);
+         for (size_t at; (at = d.find("\r\n")) != std::string::npos;) d.replace(at, 2, "\n");
+         return d;
+       }(), UsersFile(3), true, "Input Past End", 62},
       {"PCBOARD.DAT with LF ends", PcbSys(2), LfOnly(PcbDat()), UsersFile(3), false, "", 0},
-      {"PCBOARD.DAT of 89 lines with LF ends", PcbSys(2), LfOnly(PcbDat(89)), UsersFile(3), true, "Input Past End", 62},
   };
   for (const auto& c : cases) {
     DoorFixture f;
