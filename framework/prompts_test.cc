@@ -1,6 +1,8 @@
 #include "framework/prompts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -282,6 +284,19 @@ TEST_F(ShowFileTest, MissingFile) {
   EXPECT_EQ(0, f.screen.Bells());
   EXPECT_EQ("pause 2", f.serial.Log().back());
   EXPECT_EQ(1, f.serial.ComCharsWaiting()) << "nothing was read";
+}
+
+// A pipe or a device in an issue's place is no file to show: the door says
+// so and goes on, without waiting on it.
+TEST_F(ShowFileTest, PipeOrDeviceIsNotFound) {
+  ASSERT_EQ(0, mkfifo(f.Path("PIPE").c_str(), 0600));
+  ASSERT_EQ(0, symlink("/dev/zero", f.Path("ZERO").c_str()));
+  for (const char* name : {"PIPE", "ZERO"}) {
+    f.serial.ClearSent();
+    ShowFile(f.door, name, 1);
+    EXPECT_NE(std::string::npos, f.serial.Sent().find(kLightRedOnBlack + "File not found!\a" + kCrLf)) << name;
+    EXPECT_EQ(0u, Count(f.serial.Sent(), kClearScreen)) << name;
+  }
 }
 
 }  // namespace

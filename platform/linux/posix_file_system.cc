@@ -178,6 +178,32 @@ std::string TemporaryName(const std::string& dir, const std::string& base, unsig
   return (dir == "/" ? "" : dir) + "/." + base + "." + suffix;
 }
 
+// Writes the whole new file, flushed to disk, with the old file's owner and
+// mode when there is one (a new one stays 0600); 0 or the errno.
+int WriteNewFile(int fd, std::string_view bytes, const struct stat* old) {
+  int err = WriteAll(fd, bytes);
+  if (!err && fsync(fd) != 0) err = errno;
+  if (!err && old) {
+    if (fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to change: keep our owner */ }
+    if (fchmod(fd, old->st_mode & 07777) != 0) err = errno;
+  }
+  return err;
+}
+
+// Gives an O_TMPFILE file a temporary name beside the target; empty when
+// it cannot be named here (no /proc, no right to link by descriptor).
+std::string NameUnnamed(int fd, const std::string& dir, const std::string& base) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string tmp = TemporaryName(dir, base, attempt);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) return tmp;
+    if (errno == EEXIST) continue;
+    if (linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0) return tmp;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
 }  // namespace
 
 int16_t ErrorCodeForErrno(int err) {
@@ -297,35 +323,23 @@ void PosixFileSystem::ReplaceFile(std::string_view path, std::string_view bytes)
   // it; it is named only for the instant of the rename, so a kill leaves no
   // copy of the drop file (RemoveStaleTemporaries takes any the fallback leaves).
   std::string tmp;
+  int err = 0;
   int fd = anonymous_temporaries_ ? OpenRetry(dir.c_str(), O_TMPFILE | O_WRONLY, 0600) : -1;
-  const bool anonymous = fd >= 0;
-  if (!anonymous) {
+  if (fd >= 0) {
+    err = WriteNewFile(fd, bytes, had_old ? &old : nullptr);
+    if (!err) tmp = NameUnnamed(fd, dir, base);
+    if (close(fd) != 0 && !err) err = errno;
+  }
+  if (!err && tmp.empty()) {  // no O_TMPFILE here, or no way to name one
     std::string pattern = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
     std::vector<char> tmpl(pattern.begin(), pattern.end());
     tmpl.push_back('\0');
     fd = mkostemp(tmpl.data(), O_CLOEXEC);  // 0600
     if (fd < 0) FailErrno(errno, host);
     tmp = tmpl.data();
+    err = WriteNewFile(fd, bytes, had_old ? &old : nullptr);
+    if (close(fd) != 0 && !err) err = errno;
   }
-
-  int err = WriteAll(fd, bytes);
-  if (!err && fsync(fd) != 0) err = errno;
-  if (!err && had_old) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change: keep our owner */ }
-    if (fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-  }
-  if (!err && anonymous) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (unsigned attempt = 0;; ++attempt) {
-      tmp = TemporaryName(dir, base, attempt);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-      if (errno == EEXIST && attempt < 100) continue;
-      err = errno;
-      tmp.clear();
-      break;
-    }
-  }
-  if (close(fd) != 0 && !err) err = errno;
   if (!err && rename(tmp.c_str(), host.c_str()) != 0) err = errno;
   if (err) {
     if (!tmp.empty()) unlink(tmp.c_str());
