@@ -70,6 +70,7 @@ class PagedLine {
     if (!ansi_) {
       WriteText(door, text, kBrightWhite, 0, 0, 0, 0, 0, whole ? 1 : 0, 0, 0);
       wrote_whole_ = whole;
+      if (s.LocalDisplay == kYes16) NoteLocalCursor(door);
       return;
     }
     if (s.LocalDisplay == kYes16) door.platform.screen.Locate(s.CursorRow, s.CursorColumn);
@@ -81,11 +82,16 @@ class PagedLine {
     Session& s = door.session;
     if (text.empty() && !nulAfter) return;
     if (s.LocalDisplay == kYes16) {
+      LocalScreen& screen = door.platform.screen;
+      // A handler between two pieces (the status bar) may have moved the cursor.
+      if (local_row_ > 0) screen.Locate(local_row_, local_column_);
       if (ansi_) {
         door.platform.system.DosConsoleWrite(text);
       } else {
-        door.platform.screen.Print(text);
+        screen.SetColor(kBrightWhite, 0);
+        screen.Print(text);
       }
+      NoteLocalCursor(door);
     }
     if (s.LocalMode != kOn1) {
       if (nulAfter) {
@@ -113,6 +119,11 @@ class PagedLine {
     }
   }
 
+  void NoteLocalCursor(Door& door) {
+    local_row_ = door.platform.screen.Row();
+    local_column_ = door.platform.screen.Column();
+  }
+
   void NoteTail(std::string_view text) {
     tail_ += text.substr(text.size() > kAnsiTailChars ? text.size() - kAnsiTailChars : 0);
     if (tail_.size() > kAnsiTailChars) tail_.erase(0, tail_.size() - kAnsiTailChars);
@@ -124,6 +135,7 @@ class PagedLine {
   bool sent_nul_ = false;     // the NUL after an ANSI line went with its last text
   std::string head_;
   std::string tail_;
+  int local_row_ = 0, local_column_ = 0;  // where the line's text ends on the local screen
 };
 
 }  // namespace

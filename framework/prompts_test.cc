@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/events.h"
 #include "framework/output.h"
 #include "framework/testing/door_fixture.h"
 #include "platform/ansi_console.h"
@@ -284,6 +285,27 @@ TEST_F(ShowFileTest, MissingFile) {
   EXPECT_EQ(0, f.screen.Bells());
   EXPECT_EQ("pause 2", f.serial.Log().back());
   EXPECT_EQ(1, f.serial.ComCharsWaiting()) << "nothing was read";
+}
+
+// A handler that runs between two pieces of a long line and moves the local
+// cursor (as the status bar's redraw does) does not move the line's text.
+TEST_F(ShowFileTest, LongLineGoesOnWhereItWasAfterAHandler) {
+  InstallHandler(f.door, EventKind::Tick, [](Door& d) {
+    d.platform.screen.Locate(5, 5);
+    d.platform.screen.SetColor(7, 0);
+    d.events.next_tick = 0;  // again at the next safe point
+  });
+  StartTicks(f.door);
+  f.door.events.next_tick = 0;
+  const size_t piece = DosTextReader::kPieceBytes;
+  f.Write("LONG", std::string(2 * piece + 2, 'x') + "\r\n");  // 1638 rows of 80 and 34
+  ShowFile(f.door, "LONG", 0);
+  int last = kTextRows;
+  while (last > 1 && f.screen.RowText(last)[0] != 'x') --last;
+  EXPECT_EQ(std::string(34, 'x') + std::string(46, ' '), f.screen.RowText(last));
+  EXPECT_EQ(AttrFor(15, 0), f.screen.Attr(last, 34));
+  EXPECT_EQ(std::string(80, 'x'), f.screen.RowText(last - 1));
+  EXPECT_EQ(AttrFor(15, 0), f.screen.Attr(last - 1, 80));
 }
 
 // A pipe or a device in an issue's place is no file to show: the door says
