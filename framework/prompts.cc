@@ -42,13 +42,16 @@ class PagedLine {
   bool Show(Door& door, std::string_view piece, bool ended) {
     if (!started_) {
       // The kind needs the first 5 characters (a run of NULs may come first).
-      head_ += piece;
-      if (!ended && head_.size() < kAnsiHeadChars) return false;
+      std::string_view first = piece;
+      if (!head_.empty() || (!ended && piece.size() < kAnsiHeadChars)) {
+        head_ += piece;
+        if (!ended && head_.size() < kAnsiHeadChars) return false;
+        first = head_;
+      }
       started_ = true;
-      ansi_ = ended ? IsAnsiLine(head_) : StartsAnsi(head_);
-      ShowFirst(door, head_, ended);
-      NoteTail(head_);
-      head_.clear();
+      ansi_ = ended ? IsAnsiLine(first) : StartsAnsi(first);
+      ShowFirst(door, first, ended);
+      NoteTail(first);
     } else {
       ShowMore(door, piece);
       NoteTail(piece);
@@ -65,7 +68,7 @@ class PagedLine {
 
   static bool StartsAnsi(std::string_view text) { return IsAnsiLine(text.substr(0, kAnsiHeadChars)); }
 
-  void ShowFirst(Door& door, const std::string& text, bool whole) {
+  void ShowFirst(Door& door, std::string_view text, bool whole) {
     Session& s = door.session;
     if (!ansi_) {
       WriteText(door, text, kBrightWhite, 0, 0, 0, 0, 0, whole ? 1 : 0, 0, 0);
@@ -133,8 +136,8 @@ class PagedLine {
   bool ansi_ = false;
   bool wrote_whole_ = false;  // a plain line written whole, line break included
   bool sent_nul_ = false;     // the NUL after an ANSI line went with its last text
-  std::string head_;
-  std::string tail_;
+  std::string head_;  // the first characters while fewer than 5 have come
+  std::string tail_;  // the last 7 characters so far
   int local_row_ = 0, local_column_ = 0;  // where the line's text ends on the local screen
 };
 

@@ -287,6 +287,16 @@ TEST_F(ShowFileTest, MissingFile) {
   EXPECT_EQ(1, f.serial.ComCharsWaiting()) << "nothing was read";
 }
 
+// NULs are dropped wherever they are: a line that opens with more of them
+// than a piece holds is still told by its first characters.
+TEST_F(ShowFileTest, LineOpeningWithARunOfNuls) {
+  const std::string art = kEscape + "[2J" + kEscape + "[1;33mtitle";
+  f.Write("NULS", std::string(DosTextReader::kPieceBytes + 3, '\0') + art + kCrLf + std::string(70000, '\0') + "ab" +
+                      kCrLf);
+  ShowFile(f.door, "NULS", 0);
+  EXPECT_EQ(kClearScreen + art + '\0' + kCrLf + PlainLine(2, "ab"), f.serial.Sent());
+}
+
 // A handler that runs between two pieces of a long line and moves the local
 // cursor (as the status bar's redraw does) does not move the line's text.
 TEST_F(ShowFileTest, LongLineGoesOnWhereItWasAfterAHandler) {
