@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace folvane::e2e {
@@ -41,6 +44,40 @@ std::string Shell(const std::string& command, int* status) {
 }
 
 void CopyDemo(const std::string& dir) { Shell("cp -r " + Quote(std::string(SourceDir()) + "/demo/.") + " " + Quote(dir)); }
+
+HeadlessDoor StartHeadlessDemo(const std::string& dir) {
+  HeadlessDoor door;
+  door.pid = fork();
+  if (door.pid == 0) {
+    setsid();
+    freopen("/dev/null", "r", stdin);
+    freopen("/dev/null", "w", stdout);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("TESSALY_DRIVE_C", dir.c_str(), 1);
+    execl(Binary(), Binary(), "C:\\FOLVANE.CFG", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && !door.joined; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::ifstream log(dir + "/MAG.LOG", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    door.joined = text.find(" Joined\r\n") != std::string::npos;
+  }
+  return door;
+}
+
+int TerminateAndWait(pid_t pid, double timeout_s) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (double end = Now() + timeout_s; Now() < end;) {
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
 
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env,
                   double timeout_s) {
