@@ -246,7 +246,9 @@ TEST_F(PosixFileSystemTest, ReadsOnlyRegularFilesAndNeverBlocks) {
     const std::string path = "C:\\BBS\\NODE1\\" + std::string(c.name);
     EXPECT_EQ(c.want, CodeInChild([&] { fs.ReadAll(path); })) << c.name;
     EXPECT_EQ(c.want, CodeInChild([&] { fs.ReadAt(path, 0, 128); })) << c.name;
-    if (c.want) EXPECT_EQ(node + "/" + c.why, ErrorOf([&] { fs.OpenRead(path); }).detail) << c.name;
+    if (c.want) {
+      EXPECT_EQ(node + "/" + c.why, ErrorOf([&] { fs.OpenRead(path); }).detail) << c.name;
+    }
   }
   EXPECT_FALSE(fs.Exists("C:\\BBS\\NODE1\\FIFO.SYS"));
   // Writes into a pipe with no reader fail at once too.
