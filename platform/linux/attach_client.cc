@@ -38,7 +38,10 @@ void Say(FILE* to, const std::string& text) { std::fprintf(to, "%s\n", text.c_st
 std::optional<std::string> SocketDir(std::string* problem) {
   std::string dir = AttachDir(std::getenv, geteuid());
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return std::nullopt;
+  if (lstat(dir.c_str(), &st) != 0) {
+    if (errno != ENOENT) *problem = dir + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
   std::string p = AttachDirProblem(st, geteuid());
   if (!p.empty()) {
     *problem = dir + " " + p;
@@ -114,7 +117,9 @@ std::optional<ConsoleReply> ReadReply(int sock, int wait_ms, bool* ended = nullp
     if (r <= 0) return std::nullopt;
     char buf[kMaxConsolePacket + 1];
     ssize_t n = recv(sock, buf, sizeof buf, 0);
-    if (n < 0 && errno == EINTR) continue;
+    // A door that refuses without reading closes on our request: the
+    // connection reports the reset first and then still holds the refusal.
+    if (n < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
     if (n <= 0) {
       if (ended) *ended = true;
       return std::nullopt;
@@ -169,7 +174,7 @@ int List() {
     Say(stdout, line);
     ++shown;
   }
-  if (nodes.empty()) Say(stdout, "No node is running.");
+  if (shown == 0) Say(stdout, "No node is running.");
   return 0;
 }
 

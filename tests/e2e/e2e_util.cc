@@ -88,6 +88,16 @@ Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd, 
   return r;
 }
 
+int WaitForExit(int pid, double seconds) {
+  double end = Now() + seconds;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (Now() > end) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 Tmux::Tmux(const std::string& command, const std::string& cwd) {
   socket_ = "folvane-e2e-" + std::to_string(getpid()) + "-" + std::to_string(rand());
   int status = 0;

@@ -27,6 +27,10 @@ struct Result {
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                   const std::vector<std::string>& env, double timeout_s);
 
+// Waits for child pid to end: its exit code (128 + signal when killed), or
+// -1 when it is still running after seconds.
+int WaitForExit(int pid, double seconds);
+
 // A tmux server of its own with one 80x25 window running a command.
 class Tmux {
  public:
