@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,11 +62,14 @@ int ConnectNode(const std::string& dir, int node, std::string* problem) {
     return -1;
   }
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  // Not blocking: a door whose queue is full (busy in a shell) counts as not answering.
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
   int r;
   do r = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
   while (r != 0 && errno == EINTR);
+  if (r != 0 && errno == EAGAIN) *problem = "node " + std::to_string(node) + " does not answer (busy)";
+  if (r == 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   ucred cred{};
   socklen_t len = sizeof cred;
   if (r == 0 && (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid())) {
@@ -221,12 +225,19 @@ int Attach(int node) {
   termios saved;
   bool have_modes = tcgetattr(tty, &saved) == 0;
 
-  struct sigaction on{}, old_term{}, old_hup{}, old_int{};
+  // While the door has the terminal, keys the sysop types into a shell it
+  // runs there (Ctrl-C, Ctrl-Z) must not take this process away from under
+  // it; a termination or a hang-up asks the door to let go first.
+  struct sigaction on{}, ignore{};
   on.sa_handler = OnSignal;
   sigemptyset(&on.sa_mask);
-  sigaction(SIGTERM, &on, &old_term);
-  sigaction(SIGHUP, &on, &old_hup);
-  sigaction(SIGINT, &on, &old_int);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const int kLetGo[] = {SIGTERM, SIGHUP};
+  const int kIgnored[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU};
+  struct sigaction old_let_go[std::size(kLetGo)], old_ignored[std::size(kIgnored)];
+  for (size_t i = 0; i < std::size(kLetGo); ++i) sigaction(kLetGo[i], &on, &old_let_go[i]);
+  for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &ignore, &old_ignored[i]);
 
   int code = 1;
   std::string farewell;
@@ -256,9 +267,8 @@ int Attach(int node) {
     }
   }
   close(tty);
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
-  sigaction(SIGINT, &old_int, nullptr);
+  for (size_t i = 0; i < std::size(kLetGo); ++i) sigaction(kLetGo[i], &old_let_go[i], nullptr);
+  for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &old_ignored[i], nullptr);
   Say(code == 0 ? stdout : stderr, farewell);
   return code;
 }

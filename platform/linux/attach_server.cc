@@ -26,9 +26,9 @@ bool Address(const std::string& path, sockaddr_un& addr) {
   return true;
 }
 
-// Someone listens on path (a door that is alive).
+// Someone listens on path (a door that is alive; a full backlog counts).
 bool SomeoneListens(const sockaddr_un& addr) {
-  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
   int r;
   do r = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
