@@ -1,7 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
-#include "platform/linux/signals.h"
 #include "platform/linux/attach_protocol.h"
+#include "platform/linux/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -156,7 +156,8 @@ void LinuxPlatform::ServeConsoleSocket() {
     if (!info) return;
     attach_tried_ = true;
     AttachServer::Hooks hooks;
-    hooks.info = [this] { return session_info_().value_or(AttachServer::NodeInfo{}); };
+    // Past the session's end the node is still this one.
+    hooks.info = [this, node = info->node] { return session_info_().value_or(AttachServer::NodeInfo{node, 0, {}}); };
     hooks.attach = [this](int fd, const std::string& term) { return AttachConsole(fd, term); };
     hooks.detach = [this] { TakeDownConsole(false); };
     hooks.log = [this](const std::string& line) { system_.DiagLog(line); };
