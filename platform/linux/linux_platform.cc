@@ -212,6 +212,9 @@ void LinuxPlatform::Shutdown() {
 
 bool LinuxPlatform::RunShell() {
   if (in_fd_ < 0 || shut_down_) return false;
+  // What was written before the shell goes out first (the line sends what it
+  // gathered before any wait), so the caller reads why the door went quiet.
+  clock_.Sleep(1e-9);
   // The keyboard's modes first, then ncurses gives back the ones it found,
   // so the shell gets the terminal as it was before the door.
   if (keyboard_.Keys()) keyboard_.Keys()->RestoreModes();

@@ -309,6 +309,32 @@ TEST_F(AttachedConsole, SysopKeysChatAndTimeThenDetachAndAttachAgain) {
   EXPECT_GE(std::atoi(lines[18].c_str()), 63) << "the 5 minutes of Up go back to the BBS";
 }
 
+TEST_F(AttachedConsole, ShellOnTheAttachedTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  HeadlessDoor door(tree, caller.Line());
+  caller.ReachMenu();
+  ASSERT_TRUE(WaitForPath(tree.Socket(1), 5)) << tree.Log();
+  {
+    Tmux unknown("TERM=no-such-terminal " + tree.Command("--attach 1") + "; echo status=$?", tree.Dir());
+    ASSERT_TRUE(unknown.WaitFor("status=1", 10));
+    EXPECT_TRUE(unknown.WaitFor("cannot be drawn on a terminal of type no-such-terminal", 1));
+  }
+  Tmux sysop("SHELL=/bin/sh " + tree.Command("--attach 1") + "; echo status=$?", tree.Dir());
+  ASSERT_TRUE(sysop.WaitFor("^]=Detach", 10));
+  sysop.Keys({"F5"});
+  ASSERT_TRUE(caller.Expect("Sysop has exited to DOS ...")) << caller.Tail() << sysop.ScreenWithColours();
+  sysop.Keys({"echo shell-$((6*7))", "Enter"});
+  ASSERT_TRUE(sysop.WaitFor("shell-42", 10)) << "the shell runs on the attached terminal\n" << sysop.ScreenWithColours();
+  sysop.Keys({"exit", "Enter"});
+  ASSERT_TRUE(caller.Expect("I'm back. Thanks for waiting!")) << caller.Tail();
+  ASSERT_TRUE(sysop.WaitFor("^]=Detach", 10)) << "the console comes back after the shell";
+  sysop.Keys({"C-]"});
+  ASSERT_TRUE(sysop.WaitFor("status=0", 5));
+  caller.Send("\rq\r");
+  ASSERT_TRUE(caller.Expect("Thank you for using")) << caller.Tail();
+  EXPECT_EQ(0, door.Wait(10));
+}
+
 TEST_F(AttachedConsole, SocketGoesWithTheSessionAndAStaleOneIsReplaced) {
   ASSERT_EQ(0, mkdir(tree.Sockets().c_str(), 0700));
   {  // left by a door that was killed
