@@ -267,7 +267,7 @@ TEST_F(AttachedConsole, SysopKeysChatAndTimeThenDetachAndAttachAgain) {
   ASSERT_TRUE(sysop.WaitFor("^]=Detach", 5));
   int before = MinutesOnRow25(sysop);
   sysop.Keys({"Up"});
-  for (int i = 0; i < 100 && MinutesOnRow25(sysop) == before; ++i)
+  for (int i = 0; i < 250 && MinutesOnRow25(sysop) < before + 4; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   int after = MinutesOnRow25(sysop);
   EXPECT_TRUE(after == before + 5 || after == before + 4) << before << " then " << after << " (a minute may turn)";
@@ -290,11 +290,18 @@ TEST_F(AttachedConsole, SysopKeysChatAndTimeThenDetachAndAttachAgain) {
   {
     // The door may take a moment to notice; until then it says it is attached.
     std::unique_ptr<Tmux> third;
-    for (int tries = 0; tries < 3; ++tries) {
+    bool attached = false;
+    for (int tries = 0; tries < 3 && !attached; ++tries) {
       third = std::make_unique<Tmux>(tree.Command("--attach 1") + "; echo status=$?", tree.Dir());
-      if (!third->WaitFor("status=1", 0.5)) break;
+      for (int i = 0; i < 500 && !attached; ++i) {
+        std::string screen;
+        for (const auto& row : third->Screen()) screen += row + "\n";
+        if (screen.find("status=1") != std::string::npos) break;
+        attached = screen.find("^]=Detach") != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     }
-    EXPECT_TRUE(third->WaitFor("^]=Detach", 10)) << "the door is still there after the terminal hung up";
+    ASSERT_TRUE(attached) << "the door is still there after the terminal hung up";
     third->Keys({"C-]"});
     EXPECT_TRUE(third->WaitFor("status=0", 5));
   }
