@@ -316,7 +316,7 @@ TEST_F(AttachedConsole, SysopKeysChatAndTimeThenDetachAndAttachAgain) {
   EXPECT_GE(std::atoi(lines[18].c_str()), 63) << "the 5 minutes of Up go back to the BBS";
 }
 
-TEST_F(AttachedConsole, ShellOnTheAttachedTerminal) {
+TEST_F(AttachedConsole, ShellThenTheSessionEndsWhileAttached) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   HeadlessDoor door(tree, caller.Line());
   caller.ReachMenu();
@@ -326,7 +326,9 @@ TEST_F(AttachedConsole, ShellOnTheAttachedTerminal) {
     ASSERT_TRUE(unknown.WaitFor("status=1", 10));
     EXPECT_TRUE(unknown.WaitFor("cannot be drawn on a terminal of type no-such-terminal", 1));
   }
-  Tmux sysop("SHELL=/bin/sh " + tree.Command("--attach 1") + "; echo status=$?", tree.Dir());
+  Tmux sysop("stty -g > before.stty; SHELL=/bin/sh " + tree.Command("--attach 1") +
+                  "; echo status=$?; stty -g > after.stty",
+              tree.Dir());
   ASSERT_TRUE(sysop.WaitFor("^]=Detach", 10));
   sysop.Keys({"F5"});
   ASSERT_TRUE(caller.Expect("Sysop has exited to DOS ...")) << caller.Tail() << sysop.ScreenWithColours();
@@ -335,11 +337,16 @@ TEST_F(AttachedConsole, ShellOnTheAttachedTerminal) {
   sysop.Keys({"exit", "Enter"});
   ASSERT_TRUE(caller.Expect("I'm back. Thanks for waiting!")) << caller.Tail();
   ASSERT_TRUE(sysop.WaitFor("^]=Detach", 10)) << "the console comes back after the shell";
-  sysop.Keys({"C-]"});
-  ASSERT_TRUE(sysop.WaitFor("status=0", 5));
+
+  // The session ends with the console attached: the terminal comes back as it was.
   caller.Send("\rq\r");
   ASSERT_TRUE(caller.Expect("Thank you for using")) << caller.Tail();
   EXPECT_EQ(0, door.Wait(10));
+  ASSERT_TRUE(sysop.WaitFor("Console of node 1: the session has ended.", 5));
+  ASSERT_TRUE(sysop.WaitFor("status=0", 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(ReadHostFile(tree.tmp / "before.stty").empty());
+  EXPECT_EQ(ReadHostFile(tree.tmp / "before.stty"), ReadHostFile(tree.tmp / "after.stty"));
 }
 
 TEST_F(AttachedConsole, SocketGoesWithTheSessionAndAStaleOneIsReplaced) {
