@@ -168,8 +168,12 @@ int List() {
     if (SendPacket(sock, EncodeRequest({ConsoleRequest::kQuery, {}}))) reply = ReadReply(sock, kReplyWaitMs);
     close(sock);
     if (!reply || reply->kind != ConsoleReply::kInfo) {
-      if (reply && reply->kind == ConsoleReply::kNo) Say(stderr, "folvane: " + PrintableText(reply->text));
-      else Say(stdout, "Node " + std::to_string(node) + ": does not answer (busy, or in a shell)");
+      if (reply && reply->kind == ConsoleReply::kNo) {
+        Say(stderr, "folvane: " + PrintableText(reply->text));
+      } else {
+        Say(stdout, "Node " + std::to_string(node) + ": does not answer (busy, or in a shell)");
+        ++shown;
+      }
       continue;
     }
     char line[160];
