@@ -349,6 +349,28 @@ TEST_F(AttachedConsole, ShellThenTheSessionEndsWhileAttached) {
   EXPECT_EQ(ReadHostFile(tree.tmp / "before.stty"), ReadHostFile(tree.tmp / "after.stty"));
 }
 
+TEST_F(AttachedConsole, AClientAskedToEndLetsTheDoorGoFirst) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  HeadlessDoor door(tree, caller.Line());
+  caller.ReachMenu();
+  ASSERT_TRUE(WaitForPath(tree.Socket(1), 5)) << tree.Log();
+  // A shell of its own that becomes the client, so its pid is the client's.
+  Tmux sysop("sh -c 'echo $$ > client.pid; exec env " + tree.Command("--attach 1") + "'; echo status=$?", tree.Dir());
+  ASSERT_TRUE(sysop.WaitFor("^]=Detach", 10));
+  pid_t client = static_cast<pid_t>(std::atoi(ReadHostFile(tree.tmp / "client.pid").c_str()));
+  ASSERT_GT(client, 0);
+  ASSERT_EQ(0, kill(client, SIGTERM));
+  ASSERT_TRUE(sysop.WaitFor("Console of node 1: detached.", 5)) << sysop.ScreenWithColours();
+  EXPECT_TRUE(sysop.WaitFor("status=0", 5));
+  // The session is the caller's still, and the console can come again.
+  Tmux again(tree.Command("--attach 1"), tree.Dir());
+  ASSERT_TRUE(again.WaitFor("^]=Detach", 10));
+  caller.Send("q\r");
+  ASSERT_TRUE(caller.Expect("Thank you for using")) << caller.Tail();
+  EXPECT_EQ(0, door.Wait(10));
+  EXPECT_TRUE(again.WaitFor("Console of node 1: the session has ended.", 5));
+}
+
 TEST_F(AttachedConsole, SocketGoesWithTheSessionAndAStaleOneIsReplaced) {
   ASSERT_EQ(0, mkdir(tree.Sockets().c_str(), 0700));
   {  // left by a door that was killed
