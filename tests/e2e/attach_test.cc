@@ -221,15 +221,21 @@ class AttachedConsole : public ::testing::Test {
   void SetUp() override {
     if (!caller.ok()) GTEST_SKIP() << "no pty available";
   }
+  // The door at its menu with its socket made (in `running`).
+  void StartDoor() {
+    running = std::make_unique<HeadlessDoor>(tree, caller.Line());
+    caller.ReachMenu();
+    ASSERT_TRUE(WaitForPath(tree.Socket(1), 5)) << tree.Log();
+  }
   Tree tree;
   Caller caller;
+  std::unique_ptr<HeadlessDoor> running;
 };
 
 TEST_F(AttachedConsole, SysopKeysChatAndTimeThenDetachAndAttachAgain) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  HeadlessDoor door(tree, caller.Line());
-  caller.ReachMenu();
-  ASSERT_TRUE(WaitForPath(tree.Socket(1), 5)) << tree.Log();
+  ASSERT_NO_FATAL_FAILURE(StartDoor());
+  HeadlessDoor& door = *running;
   struct stat st;
   ASSERT_EQ(0, lstat(tree.Socket(1).c_str(), &st));
   EXPECT_EQ(0600u, st.st_mode & 0777);
@@ -318,9 +324,8 @@ TEST_F(AttachedConsole, SysopKeysChatAndTimeThenDetachAndAttachAgain) {
 
 TEST_F(AttachedConsole, ShellThenTheSessionEndsWhileAttached) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  HeadlessDoor door(tree, caller.Line());
-  caller.ReachMenu();
-  ASSERT_TRUE(WaitForPath(tree.Socket(1), 5)) << tree.Log();
+  ASSERT_NO_FATAL_FAILURE(StartDoor());
+  HeadlessDoor& door = *running;
   {
     Tmux unknown("TERM=no-such-terminal " + tree.Command("--attach 1") + "; echo status=$?", tree.Dir());
     ASSERT_TRUE(unknown.WaitFor("status=1", 10));
@@ -351,9 +356,8 @@ TEST_F(AttachedConsole, ShellThenTheSessionEndsWhileAttached) {
 
 TEST_F(AttachedConsole, AClientAskedToEndLetsTheDoorGoFirst) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  HeadlessDoor door(tree, caller.Line());
-  caller.ReachMenu();
-  ASSERT_TRUE(WaitForPath(tree.Socket(1), 5)) << tree.Log();
+  ASSERT_NO_FATAL_FAILURE(StartDoor());
+  HeadlessDoor& door = *running;
   // A shell of its own that becomes the client, so its pid is the client's.
   Tmux sysop("sh -c 'echo $$ > client.pid; exec env " + tree.Command("--attach 1") + "'; echo status=$?", tree.Dir());
   ASSERT_TRUE(sysop.WaitFor("^]=Detach", 10));
@@ -452,9 +456,8 @@ TEST_F(AttachedConsole, RefusalsLeaveTheSessionUntouched) {
   out = Shell(tree.Command("--attach seven 2>&1; echo status=$?"));
   EXPECT_NE(std::string::npos, out.find("not a node number: seven\nstatus=2")) << out;
 
-  HeadlessDoor door(tree, caller.Line());
-  caller.ReachMenu();
-  ASSERT_TRUE(WaitForPath(tree.Socket(1), 5)) << tree.Log();
+  ASSERT_NO_FATAL_FAILURE(StartDoor());
+  HeadlessDoor& door = *running;
 
   // A second door on the same node runs on without a socket.
   {
