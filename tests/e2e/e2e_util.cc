@@ -68,15 +68,12 @@ HeadlessDoor StartHeadlessDemo(const std::string& dir) {
 
 int TerminateAndWait(pid_t pid, double timeout_s) {
   kill(pid, SIGTERM);
-  int status = 0;
-  for (double end = Now() + timeout_s; Now() < end;) {
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  int code = WaitForExit(pid, timeout_s);
+  if (code == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
+  return code;
 }
 
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env,
@@ -123,6 +120,16 @@ Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd, 
   for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
   close(out[0]);
   return r;
+}
+
+int WaitForExit(int pid, double seconds) {
+  double end = Now() + seconds;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (Now() > end) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 Tmux::Tmux(const std::string& command, const std::string& cwd) {

@@ -39,6 +39,9 @@ HeadlessDoor StartHeadlessDemo(const std::string& dir);
 // SIGTERM, then waits up to timeout_s for the program to end: its exit code,
 // 128 + the signal that ended it, or -1 when it was still running (then killed).
 int TerminateAndWait(pid_t pid, double timeout_s);
+// Waits for child pid to end: its exit code (128 + signal when killed), or
+// -1 when it is still running after seconds.
+int WaitForExit(int pid, double seconds);
 
 // A tmux server of its own with one 80x25 window running a command.
 class Tmux {
