@@ -28,6 +28,10 @@ TEST(StartDoor, CommandLine) {
       {"/srv/bbs/folvane.cfg /3", "/SRV/BBS/FOLVANE.CFG", 3},
       {"/srv/bbs/folvane.cfg", "/SRV/BBS/FOLVANE.CFG", 0},
       {"demo/my.cfg /12 extra", "DEMO/MY.CFG", 1},
+      {"C:\\DOOR\\QZ.CFG /123", "C:\\DOOR\\QZ.CFG", 1},
+      {"/srv/bbs/qz.cfg /987 more words", "/SRV/BBS/QZ.CFG", 9},
+      {"/srv/bbs/qz.cfg /etc/other", "/SRV/BBS/QZ.CFG /ETC/OTHER", 0},
+      {"/123", "/123", 0},
   };
   for (const auto& c : cases) {
     int16_t irq = 0;
@@ -52,12 +56,44 @@ TEST(StartDoor, MissingConfigurationFile) {
   EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  53  in Line 0 "));
 }
 
-TEST(StartDoor, ShortConfigurationFile) {
-  DoorFixture f;
-  f.Write("SHORT.CFG", DosLines({"C:\\DOOR.SYS", "BBS", "Sam"}));
-  f.RunProgram(f.Path("SHORT.CFG"), StartOnly);
-  EXPECT_TRUE(ScreenHas(f.screen, "Input Past End"));
-  EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  62 "));
+TEST(StartDoor, ShortConfigurationFileNamesTheFileAndTheLineItEndsAfter) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* what;
+  } cases[] = {
+      {{}, ": is empty, 4 lines needed"},
+      {{"C:\\DOOR.SYS", "BBS", "Sam"}, ": ends after line 3, 4 lines needed"},
+      {{"C:\\DOOR.SYS"}, ": ends after line 1, 4 lines needed"},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.Write("short.cfg", DosLines(c.lines));
+    f.RunProgram(f.Path("short.cfg"), StartOnly);
+    EXPECT_TRUE(ScreenHas(f.screen, "Input Past End")) << c.what;
+    EXPECT_TRUE(ScreenHas(f.screen, f.Path("short.cfg") + c.what)) << "as typed, on the sysop line: " << c.what;
+    EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  62 ")) << c.what;
+  }
+}
+
+TEST(StartDoor, Door32HandsTheLineItsHostsDescriptorBeforeTheOpen) {
+  struct Case {
+    DropFileType kind;
+    int16_t commType;
+    std::vector<std::string> log;
+  } cases[] = {
+      {DropFileType::DropDoor32, 2, {"host line 5 telnet", "open 1 0", "notice on"}},
+      {DropFileType::DropDoor32, 1, {"host line 5", "open 1 0", "notice on"}},
+      {DropFileType::DropDoorSys, 2, {"open 1 0", "notice on"}},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.s.DropFileType = c.kind;
+    f.s.CommType = c.commType;
+    f.s.CommHandle = 5;
+    f.s.ComPort = 1;
+    OpenCallersLine(f.door);
+    EXPECT_EQ(c.log, f.serial.Log()) << c.commType;
+  }
 }
 
 TEST(StartDoor, UnknownDropFileName) {
