@@ -44,7 +44,7 @@ void SysopChat(Door& door) {
 
   int length = end.MinuteOfDay() - startMinute;
   if (length < 0) length += 1440;  // past midnight
-  s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - length);
+  s.TimeAdjust = ToInt16(s.TimeAdjust - length);
   UpdateStatusBar(door);
   s.ChatActive = kOff1;
   // The interrupted input goes on with its own text, not the chat's last line.

@@ -78,6 +78,16 @@ TEST(SysopChat, ThePromptItInterruptedKeepsItsAnswer) {
   EXPECT_EQ("g", f.s.InputText) << "the menu answer typed before the chat, not the chat's Esc";
 }
 
+TEST(SysopChat, TimeGivenBackStopsAtTheFieldsLimit) {
+  ChatFixture f(DateTime{2026, 12, 22, 10, 0, 0});
+  f.s.TimeAdjust = -32766;
+  f.keyboard.Press(ExtKey(kScanF10), 1);
+  f.keyboard.Press(CharKey(kEsc), 5 * 60);
+  f.Prompt(5 * 60 + 5);
+  EXPECT_EQ(INT16_MIN, f.s.TimeAdjust) << "not wrapped round to time taken";
+  EXPECT_EQ(32767, f.s.MinutesLeft);
+}
+
 TEST(SysopChat, PastMidnightGivesBackFiveMinutes) {
   ChatFixture f(DateTime{2026, 12, 22, 23, 58, 0});
   f.s.TimeAllowed = 90;
