@@ -57,6 +57,7 @@ void DosShell(Door& door) {
   NewLines(door, 1);
   WriteText(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
   NewLines(door, 1);
+  door.platform.serial.ComDrain();  // the shell blocks the door: the caller sees why first
 
   screen.SetView(1, kScreenRows);
   screen.SetColor(7, 0);
