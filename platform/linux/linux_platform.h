@@ -4,12 +4,14 @@
 // none (headless: the screen model is kept, nothing is drawn, no keys).
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/ansi_console.h"
 #include "platform/linux/curses_console.h"
+#include "platform/linux/diag_log.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_keyboard.h"
 #include "platform/linux/linux_serial_port.h"
@@ -28,8 +30,10 @@ class LinuxSystem : public System {
   void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
   // SIGHUP or SIGTERM arrived (the signal pipe stops waking the clock once seen).
   bool TerminationRequested() override;
+  void DiagLog(std::string_view line) override { diag_.Write(line); }
 
  private:
+  DiagLogWriter diag_{std::getenv("TESSALY_LOG")};
   AnsiConsole console_;
   LinuxClock& clock_;
   std::function<bool()> shell_;
