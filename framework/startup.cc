@@ -79,14 +79,6 @@ void EnableKeyHandlers(Door& door) {
   EndAtStartUp(door, "no configuration file on the command line");
 }
 
-// Line `number` of the configuration; the sysop line names the file when it is short.
-std::string RequiredConfigLine(Door& door, int number, int needed) {
-  std::string line;
-  if (door.config->Next(line)) return line;
-  std::string what = number == 1 ? "is empty" : "ends after line " + std::to_string(number - 1);
-  Fail(kErrInputPastEnd, door.config_path + ": " + what + ", " + std::to_string(needed) + " lines needed");
-}
-
 }  // namespace
 
 std::string ConfigPathAsTyped(std::string_view commandLine, int16_t& irq) {
@@ -118,6 +110,13 @@ std::string ConfigPathAsTyped(std::string_view commandLine, int16_t& irq) {
 
 std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq) {
   return Upper(ConfigPathAsTyped(commandLine, irq));
+}
+
+std::string ReadConfigLine(Door& door, int number, int needed) {
+  std::string line;
+  if (door.config->Next(line)) return line;
+  std::string what = number == 1 ? "is empty" : "ends after line " + std::to_string(number - 1);
+  Fail(kErrInputPastEnd, door.config_path + ": " + what + ", " + std::to_string(needed) + " lines needed");
 }
 
 void OpenCallersLine(Door& door) {
@@ -168,10 +167,10 @@ void StartDoor(Door& door) {
 
   door.error_trap_armed = true;
   door.config = OpenDosText(p.files, configPath);
-  s.DropFilePath = Upper(Trim(RequiredConfigLine(door, 1, kRequiredConfigLines)));
-  s.BbsName = Trim(RequiredConfigLine(door, 2, kRequiredConfigLines));
-  s.SysopFirstName = Trim(RequiredConfigLine(door, 3, kRequiredConfigLines));
-  s.SysopLastName = Trim(RequiredConfigLine(door, 4, kRequiredConfigLines));
+  s.DropFilePath = Upper(Trim(ReadConfigLine(door, 1, kRequiredConfigLines)));
+  s.BbsName = Trim(ReadConfigLine(door, 2, kRequiredConfigLines));
+  s.SysopFirstName = Trim(ReadConfigLine(door, 3, kRequiredConfigLines));
+  s.SysopLastName = Trim(ReadConfigLine(door, 4, kRequiredConfigLines));
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
 
   DropFileType kind = DropFileTypeForPath(s.DropFilePath);

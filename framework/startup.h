@@ -12,6 +12,11 @@ namespace folvane {
 
 void StartDoor(Door& door);
 
+// The next line of the open configuration (door.config), line `number` of
+// `needed`; past the end it fails with 62 and a detail that names the file
+// as typed: "FOLVANE.CFG: ends after line 3, 4 lines needed".
+std::string ReadConfigLine(Door& door, int number, int needed);
+
 // Opens the caller's line for a remote session: ComPort, the IRQ switch,
 // 8N1, speed 0, RTS/CTS; DOOR32.SYS hands the line the descriptor its host
 // named first (CommHandle; CommType 2 speaks telnet). Enables the notice.
