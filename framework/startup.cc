@@ -142,6 +142,8 @@ void StartDoor(Door& door) {
     p.screen.Print("This program requires the use of DOS 3.x and above!!");
     p.screen.Bell();
     WaitOrKey(door.platform, 5);
+    LogNote(door, "the system's version " + std::to_string(v.major) + "." + std::to_string(v.minor) +
+                      " is below 3");
     door.end_reason = EndReason::kError;
     ExitDoor(door, "N");
   }

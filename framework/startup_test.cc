@@ -115,6 +115,8 @@ TEST(StartDoor, OldDosEndsSilently) {
   EXPECT_TRUE(ScreenHas(f.screen, "This program requires the use of DOS 3.x and above!!"));
   EXPECT_TRUE(ScreenHas(f.screen, "Error writing "));
   EXPECT_FALSE(f.serial.IsOpen());
+  EXPECT_EQ((std::vector<std::string>{"node 0: the system's version 2.11 is below 3", "node 0: session end: error"}),
+            f.system.diag);
 }
 
 TEST(StartDoor, AnUnforeseenFailureGoesToTheErrorTrap) {
