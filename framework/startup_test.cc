@@ -75,6 +75,36 @@ TEST(StartDoor, ShortConfigurationFileNamesTheFileAndTheLineItEndsAfter) {
   }
 }
 
+TEST(StartDoor, Door32FilesAsTheHostsWriteThemNameTheirLine) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> log;
+    const char* diagStart;
+  } cases[] = {
+      {"door32_magicka.sys", {"host line 7 telnet", "open 1 0", "notice on"}, "node 3: session start: DOOR32.SYS "},
+      {"door32_enigma.sys", {"host line -1 telnet", "open 1 0", "notice on"}, "node 5: session start: DOOR32.SYS "},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.Write("DOOR32.SYS", Testdata(c.file));
+    f.Write("CONFIG.CFG", DosLines({f.Path("DOOR32.SYS"), "Test BBS", "Sam", "Sysop"}));
+    f.door.command_line = "CONFIG.CFG";
+    ASSERT_FALSE(f.Run(StartOnly)) << c.file;
+    std::vector<std::string> opening(f.serial.Log().begin(), f.serial.Log().begin() + 3);
+    EXPECT_EQ(c.log, opening) << c.file;
+    ASSERT_FALSE(f.system.diag.empty()) << c.file;
+    EXPECT_EQ(0u, f.system.diag[0].find(c.diagStart)) << f.system.diag[0];
+  }
+  DoorFixture local;
+  std::string localFile = WithLines(Testdata("door32_magicka.sys"), {{1, "0"}});
+  local.Write("DOOR32.SYS", localFile);
+  local.Write("CONFIG.CFG", DosLines({local.Path("DOOR32.SYS"), "Test BBS", "Sam", "Sysop"}));
+  local.door.command_line = "CONFIG.CFG";
+  ASSERT_FALSE(local.Run(StartOnly));
+  EXPECT_EQ(kOn1, local.s.LocalMode) << "type 0 is a local session";
+  EXPECT_TRUE(local.serial.Log().empty()) << "no line is opened";
+}
+
 TEST(StartDoor, Door32HandsTheLineItsHostsDescriptorBeforeTheOpen) {
   struct Case {
     DropFileType kind;
