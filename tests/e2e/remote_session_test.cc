@@ -266,5 +266,72 @@ TEST_F(RemoteSession, FloodThroughABlockingRelayDoesNotKillTheLine) {
   waitpid(relay, nullptr, 0);
 }
 
+// DOOR32.SYS names the line. The lines of the file a host writes, with the
+// comm type and handle given.
+std::string Door32(int type, int handle) {
+  return Dos({std::to_string(type), std::to_string(handle), "38400", "Test BBS 0.9", "1", "JANE DOE", "jd", "20",
+              "60", "1", "2"});
+}
+
+// Reads until the other side ends the line; false when it is still open after `seconds`.
+bool EndOfFile(int fd, double seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
+  }
+  return false;
+}
+
+// As Magicka runs a door: the telnet socket left open as a descriptor named
+// in DOOR32.SYS, and the host keeps its own copy of it. The door speaks
+// telnet on it, and its goodbye shuts it down, so the host sees the caller
+// gone though its copy is still open; no modem command reaches the caller.
+TEST_F(RemoteSession, Door32SocketFromTheHost) {
+  int sv[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+  tree.Put("FOLVANE.CFG", Dos({"C:\\DOOR32.SYS", "Test BBS", "Sam", "Sysop", "C:\\MAG", "0"}));
+  tree.Put("DOOR32.SYS", Door32(2, 3));
+  std::string log = (tree.dir / "folvane.log").string();
+  Door door(tree, {{"TESSALY_LOG=" + log}, "", sv[1]});
+  Caller caller(sv[0]);
+  ASSERT_TRUE(caller.Expect(std::string("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12))) << caller.Tail();
+  ReachMenu(caller);
+  caller.Send("G\r");
+  ASSERT_TRUE(caller.Expect("Thanks for calling, JANE!")) << caller.Tail();
+  EXPECT_TRUE(EndOfFile(sv[0], 3)) << "the socket was not shut down";
+  EXPECT_EQ(std::string::npos, caller.Seen().find("ATH")) << caller.Tail();
+  EXPECT_EQ(0, door.Wait(10)) << tree.Get("stderr.txt");
+  EXPECT_EQ(Door32(2, 3), tree.Get("DOOR32.SYS")) << "never written back";
+  EXPECT_NE(std::string::npos, tree.Get("folvane.log").find("COM1 fd:3 from the drop file (handle 3), socket, telnet"))
+      << tree.Get("folvane.log");
+  close(sv[0]);
+  close(sv[1]);
+}
+
+// As ENiGMA runs a pty door: handle -1, the pty is standard input and output.
+// No telnet of the door's own, and a goodbye sends nothing for a modem.
+TEST_F(RemoteSession, Door32WithoutAHandleIsStandardIo) {
+  tree.Put("FOLVANE.CFG", Dos({"C:\\DOOR32.SYS", "Test BBS", "Sam", "Sysop", "C:\\MAG", "0"}));
+  tree.Put("DOOR32.SYS", Door32(2, -1));
+  std::string log = (tree.dir / "folvane.log").string();
+  Door door(tree, {{"TESSALY_LOG=" + log}, pty.name, -1});
+  Caller caller(pty.master);
+  ReachMenu(caller);
+  EXPECT_EQ(std::string::npos, caller.Seen().find('\xff')) << "telnet on a pty";
+  caller.Send("G\r");
+  ASSERT_TRUE(caller.Expect("Thanks for calling, JANE!")) << caller.Tail();
+  EXPECT_EQ(0, door.Wait(10)) << tree.Get("stderr.txt");
+  caller.Expect("ATH", 0.5);
+  EXPECT_EQ(std::string::npos, caller.Seen().find("ATH")) << caller.Tail();
+  EXPECT_NE(std::string::npos,
+            tree.Get("folvane.log").find("COM1 stdio (the drop file names no handle: standard input and output), "
+                                         "terminal, no telnet, charset cp437"))
+      << tree.Get("folvane.log");
+}
+
 }  // namespace
 }  // namespace folvane::e2e
