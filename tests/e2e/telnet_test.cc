@@ -77,9 +77,9 @@ class Relay {
   std::thread thread_;
 };
 
-TEST(TelnetClient, GetsCharacterModeAndReadsAnIssue) {
-  if (Shell("command -v telnet").empty()) GTEST_SKIP() << "telnet (inetutils-telnet) is not installed";
-  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+// The client connects; a host that negotiates first (as some hand the socket
+// on only then) has its answers read before the door gets the socket.
+void CallTheDoor(bool host_negotiates_first) {
   Tree tree;
   tree.Put("MAG.IDX", Dos({"  The Test Gazette", "", "   3   The third issue"}));
   tree.Put("MAG3", Dos({"Third issue, first line", "Third issue, last line"}));
@@ -102,6 +102,15 @@ TEST(TelnetClient, GetsCharacterModeAndReadsAnIssue) {
   int client = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   ASSERT_GE(client, 0);
   close(listener);
+  std::string answered_host;
+  if (host_negotiates_first) {
+    std::string opening = kIac + kWill + kOptEcho + kIac + kWill + kOptSga + kIac + kWill + kOptBinary + kIac + kDo +
+                          kOptBinary + kIac + kDo + "\x1f";  // and the window size, which the door never asks for
+    ASSERT_EQ(static_cast<ssize_t>(opening.size()), write(client, opening.data(), opening.size()));
+    Caller host(client);
+    host.Expect("never comes", 1);
+    answered_host = host.Seen();
+  }
   int sv[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
   Door door(tree, {{"TESSALY_COM1=fd:3", "TESSALY_TELNET=1"}, "", sv[1]});
@@ -114,12 +123,12 @@ TEST(TelnetClient, GetsCharacterModeAndReadsAnIssue) {
     ASSERT_GE(screen.size(), 20u);
     EXPECT_NE(std::string::npos, screen[19].find("[#]Number to read")) << screen[19];
     // The client agreed to the door's echo, go-ahead suppression and binary both ways.
-    std::string said = relay.FromClient();
+    std::string said = answered_host + relay.FromClient();
     for (const auto& answer : {kIac + kDo + kOptEcho, kIac + kDo + kOptSga, kIac + kDo + kOptBinary,
                                kIac + kWill + kOptBinary})
       EXPECT_NE(std::string::npos, said.find(answer)) << "answer missing";
     // Character mode: a key goes over without Enter, and the terminal shows it once.
-    size_t mark = said.size();
+    size_t mark = relay.FromClient().size();
     term.Keys({"3"});
     EXPECT_TRUE(relay.ClientSent("3", mark, 5)) << "the key waited for Enter (line mode)";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -143,6 +152,19 @@ TEST(TelnetClient, GetsCharacterModeAndReadsAnIssue) {
   close(sv[0]);
   close(client);
   ExpectWrittenBack(tree);
+}
+
+bool ToolsMissing() { return Shell("command -v telnet").empty() || Shell("command -v tmux").empty(); }
+
+TEST(TelnetClient, GetsCharacterModeAndReadsAnIssue) {
+  if (ToolsMissing()) GTEST_SKIP() << "needs telnet (inetutils-telnet) and tmux";
+  CallTheDoor(false);
+}
+
+// The door's opening again after the host's does no harm.
+TEST(TelnetClient, AfterAHostThatNegotiatedFirst) {
+  if (ToolsMissing()) GTEST_SKIP() << "needs telnet (inetutils-telnet) and tmux";
+  CallTheDoor(true);
 }
 
 }  // namespace
