@@ -1,11 +1,14 @@
-// The folvane program: folvane CONFIG [/IRQ]. Exit code 0 in every case.
+// The folvane program: folvane CONFIG [/IRQ]. Exit code 0 in every session.
+#include <cstdio>
 #include <string>
 
 #include "framework/startup.h"
 #include "platform/linux/linux_platform.h"
 #include "reader/qzread.h"
+#include "reader/usage.h"
 
 int main(int argc, char** argv) {
+  if (int code = folvane::AnswerInfoRequest(argc, argv, stdout); code >= 0) return code;
   folvane::LinuxPlatform linux_platform;
   folvane::Door door(linux_platform.Get());
   for (int i = 1; i < argc; ++i) {
