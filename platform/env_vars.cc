@@ -17,6 +17,7 @@ constexpr std::array kEnvVars = {
     EnvVar{"SHELL", "the sysop's shell for F5 (default /bin/sh)"},
     EnvVar{"TERM", "type of the local console's (or attaching) terminal"},
     EnvVar{"XDG_RUNTIME_DIR", "where the default console socket folder is made"},
+    EnvVar{"TMPDIR", "without XDG_RUNTIME_DIR: holds the socket folder (or /tmp)"},
 };
 
 }  // namespace

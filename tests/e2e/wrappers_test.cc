@@ -45,7 +45,7 @@ struct HostTree {
   }
   std::vector<std::string> Env() const {
     return {"FOLVANE=" + std::string(Binary()), "FOLVANE_CFG=" + dir / "FOLVANE.CFG", "FOLVANE_MAG=" + dir / "mag",
-            "FOLVANE_NODES=" + dir / "nodes", "FOLVANE_WORK=" + dir / "work"};
+            "FOLVANE_NODE_DIR=" + dir / "nodes/node%N", "FOLVANE_WORK=" + dir / "work"};
   }
 };
 
