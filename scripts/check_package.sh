@@ -16,7 +16,9 @@ fail() { echo "check_package: $*" >&2; exit 1; }
 version="$(sed -n 's/^project(folvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
 
-# The manual page.
+# The manual page, of this version.
+grep -q "^\.TH FOLVANE 1 [0-9-]* \"folvane $version\"" docs/folvane.1 ||
+  fail "docs/folvane.1: its .TH line does not name folvane $version"
 out="$(groff -ww -z -man docs/folvane.1 2>&1)" || fail "groff failed: $out"
 [ -z "$out" ] || fail "groff warns: $out"
 out="$(MANWIDTH=80 man --warnings -E UTF-8 -l docs/folvane.1 2>&1 >"$tmp/man.txt")" || fail "man failed: $out"
