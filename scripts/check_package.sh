@@ -10,7 +10,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
 tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
+installed=""
+# A package this check installed is removed again, even when a check fails.
+cleanup() {
+  [ -z "$installed" ] || dpkg -r folvane >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 fail() { echo "check_package: $*" >&2; exit 1; }
 
 version="$(sed -n 's/^project(folvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
@@ -68,9 +74,11 @@ check_tree "$tmp/root/usr"
 echo "package: $(basename "$deb") unpacks ok (Depends: $depends)"
 
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W folvane >/dev/null 2>&1; then
+  installed=1
   dpkg -i "$deb" >/dev/null
   check_tree /usr
   dpkg -r folvane >/dev/null
+  installed=""
   dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | while read -r f; do
     [ -d "$f" ] || [ ! -e "$f" ] || fail "$f is left after dpkg -r"
   done
