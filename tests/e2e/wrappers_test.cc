@@ -43,6 +43,14 @@ struct HostTree {
     WriteHostFile(dir / "nodes/node3/door.sys", "COM1:" + door_sys.substr(door_sys.find("\r\n")));
     WriteHostFile(dir / "FOLVANE.CFG", "N:\\DOOR.SYS\r\nTest BBS\r\nSam\r\nSysop\r\nM:\\MAG\r\n0\r\n");
   }
+  // The node's drop file is a DOOR32.SYS; the configuration is the sample
+  // one installed with the door, or this tree's with line 1 naming DOOR32.SYS.
+  void UseDoor32(const std::string& bytes, bool sample_config) const {
+    fs::remove(dir / "nodes/node3/door.sys");
+    WriteHostFile(dir / "nodes/node3/door32.sys", bytes);
+    WriteHostFile(dir / "FOLVANE.CFG", sample_config ? ReadHostFile(std::string(SourceDir()) + "/examples/FOLVANE.CFG")
+                                                     : "N:\\DOOR32.SYS\r\nTest BBS\r\nSam\r\nSysop\r\nM:\\MAG\r\n0\r\n");
+  }
   std::vector<std::string> Env() const {
     return {"FOLVANE=" + std::string(Binary()), "FOLVANE_CFG=" + dir / "FOLVANE.CFG", "FOLVANE_MAG=" + dir / "mag",
             "FOLVANE_NODE_DIR=" + dir / "nodes/node%N", "FOLVANE_WORK=" + dir / "work"};
@@ -137,10 +145,31 @@ TEST(Wrappers, PtyHostRunsASessionOnStandardInputAndOutput) {
   ExpectQuitSession(tree, seen, code);
 }
 
+TEST(Wrappers, PtyHostWithDoor32AsEnigmaWritesIt) {
+  HostTree tree;
+  // Comm type 2 with handle -1: the caller is on the door's standard I/O.
+  const std::string door32 = "2\r\n-1\r\n38400\r\nENiGMA 0.0.14\r\n1\r\nJane Doe\r\njdoe\r\n30\r\n60\r\n1\r\n3\r\n";
+  tree.UseDoor32(door32, false);
+  int master = -1, slave = -1;
+  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+  pid_t pid = Start({"/bin/sh", Wrapper("folvane-node-pty"), "3", tree.dir / "nodes/node3/door32.sys"}, tree.Env(),
+                    slave, -1, tree.dir / "err.txt");
+  close(slave);
+  std::string seen = PlayCallerWhoQuits(master);
+  int code = WaitExit(pid);
+  close(master);
+  ExpectQuitSession(tree, seen, code);
+  EXPECT_EQ(door32, ReadHostFile(tree.dir / "nodes/node3/door32.sys")) << "DOOR32.SYS is never written";
+}
+
 TEST(Wrappers, SocketHostRunsATelnetSessionOnTheInheritedDescriptor) {
   HostTree tree;
   int sv[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+  // The DOOR32.SYS Magicka writes, read by the sample configuration.
+  const std::string door32 = "2\r\n" + std::to_string(sv[1]) +
+                             "\r\n38400\r\nMagicka 0.9\r\n1\r\nJane Doe\r\njdoe\r\n30\r\n60\r\n1\r\n3\r\n";
+  tree.UseDoor32(door32, true);
   // As Magicka calls a door: the node number and the socket, no drop-file path.
   pid_t pid = Start({"/bin/sh", Wrapper("folvane-node-socket"), "3", std::to_string(sv[1])}, tree.Env(), -1, sv[1],
                     tree.dir / "err.txt");
@@ -151,6 +180,7 @@ TEST(Wrappers, SocketHostRunsATelnetSessionOnTheInheritedDescriptor) {
   int code = WaitExit(pid);
   close(sv[0]);
   ExpectQuitSession(tree, seen, code);
+  EXPECT_EQ(door32, ReadHostFile(tree.dir / "nodes/node3/door32.sys")) << "DOOR32.SYS is never written";
 }
 
 TEST(Wrappers, RefuseANodeOrSocketThatIsNoNumber) {
