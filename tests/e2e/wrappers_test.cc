@@ -132,16 +132,24 @@ void ExpectQuitSession(const HostTree& tree, const std::string& seen, int exit_c
   EXPECT_FALSE(fs::exists(tree.dir / "work/node3/TESSLY.ERR")) << ReadHostFile(tree.dir / "work/node3/TESSLY.ERR");
 }
 
-TEST(Wrappers, PtyHostRunsASessionOnStandardInputAndOutput) {
-  HostTree tree;
+// A session through folvane-node-pty, called with node 3 and the drop file
+// as ENiGMA½ calls a door; what the caller saw, and the exit code in *code.
+std::string PtySession(const HostTree& tree, const std::string& drop_file, int* code) {
   int master = -1, slave = -1;
-  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
-  pid_t pid = Start({"/bin/sh", Wrapper("folvane-node-pty"), "3", tree.dir / "nodes/node3/door.sys"}, tree.Env(),
-                    slave, -1, tree.dir / "err.txt");
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "openpty failed";
+  pid_t pid =
+      Start({"/bin/sh", Wrapper("folvane-node-pty"), "3", tree.dir / drop_file}, tree.Env(), slave, -1, tree.dir / "err.txt");
   close(slave);
   std::string seen = PlayCallerWhoQuits(master);
-  int code = WaitExit(pid);
+  *code = WaitExit(pid);
   close(master);
+  return seen;
+}
+
+TEST(Wrappers, PtyHostRunsASessionOnStandardInputAndOutput) {
+  HostTree tree;
+  int code = -1;
+  std::string seen = PtySession(tree, "nodes/node3/door.sys", &code);
   ExpectQuitSession(tree, seen, code);
 }
 
@@ -150,14 +158,8 @@ TEST(Wrappers, PtyHostWithDoor32AsEnigmaWritesIt) {
   // Comm type 2 with handle -1: the caller is on the door's standard I/O.
   const std::string door32 = "2\r\n-1\r\n38400\r\nENiGMA 0.0.14\r\n1\r\nJane Doe\r\njdoe\r\n30\r\n60\r\n1\r\n3\r\n";
   tree.UseDoor32(door32, false);
-  int master = -1, slave = -1;
-  ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
-  pid_t pid = Start({"/bin/sh", Wrapper("folvane-node-pty"), "3", tree.dir / "nodes/node3/door32.sys"}, tree.Env(),
-                    slave, -1, tree.dir / "err.txt");
-  close(slave);
-  std::string seen = PlayCallerWhoQuits(master);
-  int code = WaitExit(pid);
-  close(master);
+  int code = -1;
+  std::string seen = PtySession(tree, "nodes/node3/door32.sys", &code);
   ExpectQuitSession(tree, seen, code);
   EXPECT_EQ(door32, ReadHostFile(tree.dir / "nodes/node3/door32.sys")) << "DOOR32.SYS is never written";
 }
