@@ -66,12 +66,20 @@ rm -f "$build"/folvane_*.deb
 (cd "$build" && cpack -G DEB >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; fail "cpack failed"; }
 deb="$(ls "$build"/folvane_"$version"_*.deb)"
 depends="$(dpkg-deb -f "$deb" Depends)"
-for lib in libc6 libncursesw6 libtinfo6; do
-  grep -q "$lib" <<<"$depends" || fail "package does not depend on $lib: $depends"
-done
 dpkg-deb -x "$deb" "$tmp/root"
+# Every shared library the program needs comes from a package it depends on
+# (none when it is linked statically).
+needed="$(readelf -d "$tmp/root/usr/bin/folvane" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+for lib in $needed; do
+  path="$(ldconfig -p | awk -v lib="$lib" '$1 == lib { print $NF; exit }')"
+  [ -n "$path" ] || fail "no $lib on this system"
+  owner="$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null)" ||
+    fail "no package owns $path"
+  pkg="${owner%%:*}"
+  grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "the program needs $lib from $pkg, the package does not depend on it ($depends)"
+done
 check_tree "$tmp/root/usr"
-echo "package: $(basename "$deb") unpacks ok (Depends: $depends)"
+echo "package: $(basename "$deb") unpacks ok (needs: ${needed//$'\n'/ }; Depends: ${depends:-nothing})"
 
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W folvane >/dev/null 2>&1; then
   installed=1
