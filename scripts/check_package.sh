@@ -71,7 +71,7 @@ dpkg-deb -x "$deb" "$tmp/root"
 # (none when it is linked statically).
 needed="$(readelf -d "$tmp/root/usr/bin/folvane" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
 for lib in $needed; do
-  path="$(ldconfig -p | awk -v lib="$lib" '$1 == lib { print $NF; exit }')"
+  path="$(ldconfig -p | awk -v lib="$lib" '$1 == lib && !found { print $NF; found = 1 }')"
   [ -n "$path" ] || fail "no $lib on this system"
   owner="$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null)" ||
     fail "no package owns $path"
