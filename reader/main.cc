@@ -1,13 +1,17 @@
-// The folvane program: folvane CONFIG [/IRQ]. Exit code 0 in every case.
-// folvane --list and folvane --attach NODE reach the sessions running.
+// The folvane program: folvane CONFIG [/IRQ]. Exit code 0 in every session.
+// folvane --list and folvane --attach NODE reach the sessions running;
+// --help and --version answer before anything else starts.
+#include <cstdio>
 #include <string>
 
 #include "framework/startup.h"
 #include "platform/linux/attach_client.h"
 #include "platform/linux/linux_platform.h"
 #include "reader/qzread.h"
+#include "reader/usage.h"
 
 int main(int argc, char** argv) {
+  if (int code = folvane::AnswerInfoRequest(argc, argv, stdout); code >= 0) return code;
   if (argc > 1 && folvane::IsConsoleCommand(argv[1])) return folvane::RunConsoleCommand(argc, argv);
   folvane::LinuxPlatform linux_platform;
   folvane::Door door(linux_platform.Get());

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Checks what a sysop installs: the manual page (groff and man without a
+# warning), the tree `cmake --install` makes, and the Debian package cpack
+# makes (its files and dependencies, unpacked with dpkg -x; installed and
+# removed with dpkg when this runs as root and no folvane package is there).
+# In each tree the installed program answers --version and --help and
+# touches no file.
+# Usage: scripts/check_package.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="$(realpath "${1:-build}")"
+tmp="$(mktemp -d)"
+installed=""
+# A package this check installed is removed again, even when a check fails.
+cleanup() {
+  [ -z "$installed" ] || dpkg -r folvane >/dev/null 2>&1 || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "check_package: $*" >&2; exit 1; }
+
+version="$(sed -n 's/^project(folvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+
+# The manual page, of this version.
+grep -q "^\.TH FOLVANE 1 [0-9-]* \"folvane $version\"" docs/folvane.1 ||
+  fail "docs/folvane.1: its .TH line does not name folvane $version"
+out="$(groff -ww -z -man docs/folvane.1 2>&1)" || fail "groff failed: $out"
+[ -z "$out" ] || fail "groff warns: $out"
+out="$(MANWIDTH=80 man --warnings -E UTF-8 -l docs/folvane.1 2>&1 >"$tmp/man.txt")" || fail "man failed: $out"
+[ -z "$out" ] || fail "man warns: $out"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS" EXAMPLES "SEE ALSO"; do
+  grep -qx "$section" "$tmp/man.txt" || fail "manual page has no $section section"
+done
+
+examples=(FOLVANE.CFG folvane-node-pty folvane-node-socket magazine/MAG.IDX magazine/MAG1
+          magazine/FOLVANE.CFG magazine/DOOR.SYS)
+
+# An installed tree under prefix: the files, and the program run from an
+# empty directory that must stay empty.
+check_tree() {
+  local prefix="$1" doc="$1/share/doc/folvane"
+  [ -x "$prefix/bin/folvane" ] || fail "$prefix/bin/folvane missing"
+  [ -f "$prefix/share/man/man1/folvane.1" ] || fail "$prefix: manual page missing"
+  [ -f "$doc/README.md" ] || fail "$prefix: README missing"
+  for f in "${examples[@]}"; do
+    [ -f "$doc/examples/$f" ] || fail "$prefix: example $f missing"
+  done
+  for w in folvane-node-pty folvane-node-socket; do
+    [ -x "$doc/examples/$w" ] || fail "$prefix: example $w is not executable"
+  done
+  local empty="$tmp/empty"
+  rm -rf "$empty" && mkdir "$empty"
+  out="$(cd "$empty" && "$prefix/bin/folvane" --version)" || fail "$prefix: --version failed"
+  [ "$out" = "folvane $version" ] || fail "$prefix: --version says '$out'"
+  out="$(cd "$empty" && "$prefix/bin/folvane" --help)" || fail "$prefix: --help failed"
+  grep -qF "$doc/README.md" <<<"$out" || fail "$prefix: --help does not name $doc/README.md"
+  [ -z "$(ls -A "$empty")" ] || fail "$prefix: --help or --version left files: $(ls -A "$empty")"
+}
+
+cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
+check_tree "$tmp/prefix"
+echo "package: cmake --install tree ok"
+
+rm -f "$build"/folvane_*.deb
+(cd "$build" && cpack -G DEB >"$tmp/cpack.log" 2>&1) || { cat "$tmp/cpack.log"; fail "cpack failed"; }
+deb="$(ls "$build"/folvane_"$version"_*.deb)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -x "$deb" "$tmp/root"
+# Every shared library the program needs comes from a package it depends on
+# (none when it is linked statically).
+needed="$(readelf -d "$tmp/root/usr/bin/folvane" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')"
+for lib in $needed; do
+  path="$(ldconfig -p | awk -v lib="$lib" '$1 == lib && !found { print $NF; found = 1 }')"
+  [ -n "$path" ] || fail "no $lib on this system"
+  owner="$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null)" ||
+    fail "no package owns $path"
+  pkg="${owner%%:*}"
+  grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "the program needs $lib from $pkg, the package does not depend on it ($depends)"
+done
+check_tree "$tmp/root/usr"
+echo "package: $(basename "$deb") unpacks ok (needs: ${needed//$'\n'/ }; Depends: ${depends:-nothing})"
+
+if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W folvane >/dev/null 2>&1; then
+  installed=1
+  dpkg -i "$deb" >/dev/null
+  check_tree /usr
+  dpkg -r folvane >/dev/null
+  installed=""
+  dpkg-deb -c "$deb" | awk '{print substr($6, 2)}' | while read -r f; do
+    [ -d "$f" ] || [ ! -e "$f" ] || fail "$f is left after dpkg -r"
+  done
+  echo "package: dpkg -i and dpkg -r ok"
+else
+  echo "package: dpkg -i / -r skipped (needs root and no folvane package installed)"
+fi
