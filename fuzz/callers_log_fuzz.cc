@@ -2,7 +2,10 @@
 // length, not only whole records) and any caller fields: the log keeps its
 // whole records as they were and ends with the four new 64-byte records, 62
 // characters each, cut or padded with blanks, and CR LF. Any bytes of an
-// incomplete last record may stay before them or be overwritten.
+// incomplete last record may stay before them or be overwritten. Under a
+// file-size limit (RLIMIT_FSIZE: a write cut short at the limit, as on a
+// disk that fills) the write-back may fail, but the four records are
+// appended whole or not at all.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -42,6 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t node = in.ConsumeIntegral<int16_t>();
   const int16_t minutes = in.ConsumeIntegral<int16_t>();
   const bool usersSys = in.ConsumeBool();
+  const bool limited = in.ConsumeBool();
+  const uint64_t limit = old.size() + in.ConsumeIntegralInRange<uint64_t>(0, 300);
   const int hour = in.ConsumeIntegralInRange(0, 23), minute = in.ConsumeIntegralInRange(0, 59);
   const int month = in.ConsumeIntegralInRange(1, 12), day = in.ConsumeIntegralInRange(1, 28);
   const int year = in.ConsumeIntegralInRange(1980, 2099);
@@ -64,10 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.LocalMode = kOff1;
   s.GoodbyeMode = kOn1;
   s.LogoffRequested = kOn1;
+  bool failed = false;
   try {
+    FileSizeLimit cut(limited ? limit : UINT64_MAX);
     WriteDropFile(door);
   } catch (const RunTimeError& e) {
-    FuzzFault("write-back failed: " + std::to_string(e.code) + " " + e.detail);
+    failed = true;
+    if (!limited) FuzzFault("write-back failed: " + std::to_string(e.code) + " " + e.detail);
   }
 
   char when[32];
@@ -78,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Record(when + std::to_string(node) + ") " + BlanksTrimmed(name) + " Off Normally") + Record(std::string(62, '*'));
   const std::string log = ReadHostFile(logPath);
   const size_t whole = old.size() / 64 * 64;
-  if (log != old.substr(0, whole) + records && log != old + records) FuzzFault("callers log not as appended");
+  if (log == old.substr(0, whole) + records || log == old + records) return 0;
+  if (failed && log == old) return 0;
+  FuzzFault(std::string(failed ? "a failed" : "a") + " goodbye left a callers log of " + std::to_string(log.size()) +
+            " bytes after " + std::to_string(old.size()));
   return 0;
 }

@@ -1,7 +1,10 @@
 #include "fuzz/fuzz_tree.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +42,23 @@ std::string ScreenRows(const LocalScreen& screen, int from, int to) {
     for (int c = 1; c <= kScreenColumns; ++c) out += static_cast<char>(screen.Attr(r, c));
   }
   return out;
+}
+
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+  static const bool ignored = (std::signal(SIGXFSZ, SIG_IGN), true);
+  (void)ignored;
+  rlimit r{};
+  getrlimit(RLIMIT_FSIZE, &r);
+  saved_cur_ = r.rlim_cur;
+  r.rlim_cur = std::min<rlim_t>(bytes, r.rlim_cur);
+  setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit r{};
+  getrlimit(RLIMIT_FSIZE, &r);
+  r.rlim_cur = saved_cur_;
+  setrlimit(RLIMIT_FSIZE, &r);
 }
 
 void FuzzFault(std::string_view what) {

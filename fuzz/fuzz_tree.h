@@ -3,6 +3,7 @@
 // input, and inputs that hold several files split by a marker.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,20 @@ const std::string& EmptyWorkDir();
 std::vector<std::string_view> SplitParts(std::string_view in);
 // Rows from..to of the screen: their text, then their attributes.
 std::string ScreenRows(const LocalScreen& screen, int from, int to);
+// While it lives, no file of the process grows past `bytes` (RLIMIT_FSIZE;
+// a write that crosses the limit is cut short there and the next one fails
+// with EFBIG, as on a disk that fills mid-write; SIGXFSZ is ignored).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  uint64_t saved_cur_ = 0;
+};
+
 // Aborts with a message on stderr: the property the harness checks failed.
 [[noreturn]] void FuzzFault(std::string_view what);
 
