@@ -1,10 +1,13 @@
 // A whole remote session on the virtual clock, its input from the fuzzer:
 // caller bytes (through the telnet layer when the line speaks telnet), local
 // keys (the sysop keys, chat, the arrows), the carrier dropping, the time
-// left and the time of day (across midnight). Files are sound, so whatever
-// comes in, the session must end normally: no error logged, the usage log
-// opened and closed as the reader writes it, DOOR.SYS written back whole
-// with only what a session changes changed, and the line closed.
+// left and the time of day (across midnight), and optionally one fault: the
+// usage log's disk full, or an I/O error reading the magazine, from the n-th
+// call on. Without a fault the session must end normally: no error logged,
+// the usage log opened and closed as the reader writes it. With one, it ends
+// through the error path with one line in the error log. Either way DOOR.SYS
+// is written back whole with only what a session changes changed (the BBS
+// keeps its accounting), and the line is closed.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "platform/fakes/fake_platform.h"
 #include "platform/fakes/host_files.h"
 #include "platform/key_codes.h"
+#include "platform/run_time_error.h"
 #include "platform/telnet_filter.h"
 #include "reader/qzread.h"
 
@@ -31,6 +35,58 @@ constexpr Key kKeys[] = {
     ExtKey(kScanF1), ExtKey(kScanF3), ExtKey(kScanF4), ExtKey(kScanF5), ExtKey(kScanF7),
     ExtKey(kScanF8), ExtKey(kScanF9), ExtKey(kScanF10), ExtKey(kScanAltX), ExtKey(kScanAltN),
     ExtKey(kScanUp), ExtKey(kScanDown), ExtKey(kScanLeft), ExtKey(kScanRight), ExtKey(kScanHome),
+};
+
+// The real file system with one fault from the n-th call of its kind on.
+class FaultyMagazine : public FileSystem {
+ public:
+  enum Fault { kNone, kLogDiskFull, kMagazineIoError };
+  FaultyMagazine(FileSystem& base, Fault fault, int after) : base_(base), fault_(fault), after_(after) {}
+  bool Fired() const { return fired_; }
+
+  std::string Resolve(std::string_view p) override { return base_.Resolve(p); }
+  bool Exists(std::string_view p) override { return base_.Exists(p); }
+  int64_t Length(std::string_view p) override { return base_.Length(p); }
+  std::unique_ptr<InputFile> OpenRead(std::string_view p) override {
+    std::unique_ptr<InputFile> file = base_.OpenRead(p);
+    if (fault_ != kMagazineIoError || p.find("QZ") == std::string_view::npos) return file;
+    return std::make_unique<Reader>(*this, std::move(file));
+  }
+  void ReplaceFile(std::string_view p, std::string_view b) override { base_.ReplaceFile(p, b); }
+  void Append(std::string_view p, std::string_view b) override {
+    if (fault_ == kLogDiskFull && EndsWith(p, ".LOG")) Count(kErrDiskFull, p);
+    base_.Append(p, b);
+  }
+  std::string ReadAt(std::string_view p, int64_t o, size_t n) override { return base_.ReadAt(p, o, n); }
+  void WriteAt(std::string_view p, int64_t o, std::string_view b) override { base_.WriteAt(p, o, b); }
+
+ private:
+  class Reader : public InputFile {
+   public:
+    Reader(FaultyMagazine& fs, std::unique_ptr<InputFile> file) : fs_(fs), file_(std::move(file)) {}
+    size_t Read(char* buf, size_t n) override {
+      fs_.Count(kErrDeviceIo, "magazine");
+      return file_->Read(buf, n);
+    }
+
+   private:
+    FaultyMagazine& fs_;
+    std::unique_ptr<InputFile> file_;
+  };
+  static bool EndsWith(std::string_view s, std::string_view tail) {
+    return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+  }
+  void Count(int16_t code, std::string_view p) {
+    if (calls_++ < after_) return;
+    fired_ = true;
+    Fail(code, std::string(p) + ": injected");
+  }
+
+  FileSystem& base_;
+  Fault fault_;
+  int after_;
+  int calls_ = 0;
+  bool fired_ = false;
 };
 
 bool EndsWith(const std::string& s, std::string_view tail) {
@@ -57,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool telnet = in.ConsumeBool();
   const bool nearMidnight = in.ConsumeBool();
   const int minutesLeft = in.ConsumeIntegralInRange<int>(0, 90);
+  const auto fault = static_cast<FaultyMagazine::Fault>(in.ConsumeIntegralInRange<int>(0, 5) % 3);
+  const int faultAfter = in.ConsumeIntegralInRange<int>(0, 6);
   DateTime start{2026, 12, 22, nearMidnight ? 23 : 10, nearMidnight ? 58 : 0, 0};
 
   std::vector<std::string> doorSys = SampleDoorSys();
@@ -89,12 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  Door door{fakes.platform};
+  FaultyMagazine files(fakes.files, fault, faultAfter);
+  Platform platform{fakes.clock, fakes.screen, fakes.keyboard, fakes.serial, files, fakes.system};
+  Door door{platform};
   door.command_line = dir + "/CONFIG.CFG";
   RunDoorProgram(door, QzMain);
 
-  const std::string err = ReadHostFile(dir + "/TESSLY.ERR");
-  if (!err.empty()) FuzzFault("an error was logged: " + err);
+  const std::vector<std::string> errors = DosTextLines(ReadHostFile(dir + "/TESSLY.ERR"));
+  if (!files.Fired() && !errors.empty()) FuzzFault("an error was logged: " + errors[0]);
+  if (files.Fired() && (errors.size() != 1 || errors[0].rfind("Tessaly: ERROR #  ", 0) != 0))
+    FuzzFault("an injected fault did not log one error line");
   const std::vector<std::string> log = DosTextLines(ReadHostFile(dir + "/QZ.LOG"));
   // An event before the arrival is logged (F8, the carrier) ends the session with no log.
   if (log.size() > 2 || (!log.empty() && !EndsWith(log[0], "Joined")))
@@ -104,12 +166,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> back = DosTextLines(ReadHostFile(dir + "/DOOR.SYS"));
   if (back.size() != 52) FuzzFault("DOOR.SYS not written back whole");
   // What a session may change: the sysop's switches (lines 6-9), the level
-  // (15), the date's separators (17) and the minutes left (19).
+  // (15), the date (17, written back with "-") and the minutes left (19).
   for (size_t i = 0; i < back.size(); ++i) {
     const size_t line = i + 1;
     if ((line >= 6 && line <= 9) || line == 15 || line == 17 || line == 19) continue;
     if (back[i] != doorSys[i]) FuzzFault("DOOR.SYS line " + std::to_string(line) + " came back as " + back[i]);
   }
+  std::string dashed = doorSys[16];
+  for (char& c : dashed) c = c == '/' ? '-' : c;
+  if (back[16] != dashed) FuzzFault("DOOR.SYS was not written back");
   if (fakes.serial.IsOpen()) FuzzFault("the line was left open");
   if (fakes.screen.Row() < 1 || fakes.screen.Row() > kScreenRows) FuzzFault("cursor off the screen");
   return 0;
