@@ -10,17 +10,18 @@ namespace {
 constexpr double kKeyPollSeconds = 0.05;
 }  // namespace
 
-void WaitOrKey(Platform& platform, int units) {
-  if (units <= 0) return;
+std::optional<Key> WaitForKey(Platform& platform, int units) {
+  if (units <= 0) return std::nullopt;
   Clock& clock = platform.clock;
   double deadline = clock.Monotonic() + units * 18 / 18.2;
   bool woken = false;
   while (clock.Monotonic() < deadline) {
-    if (platform.keyboard.NextKey()) return;
+    if (std::optional<Key> key = platform.keyboard.NextKey()) return key;
     if (woken) clock.Sleep(std::min(kKeyPollSeconds, deadline - clock.Monotonic()));
     clock.WaitUntil(deadline);
     woken = true;
   }
+  return std::nullopt;
 }
 
 }  // namespace folvane

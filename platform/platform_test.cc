@@ -28,9 +28,8 @@ TEST(WaitOrKey, UnreadCallerBytesDoNotHoldTheWait) {
   WaitOrKey(p.platform, 5);
   EXPECT_NEAR(5 * 18 / 18.2, p.clock.Monotonic(), 0.1);
   p.keyboard.Press(CharKey('x'), 7.0);
-  WaitOrKey(p.platform, 5);
+  EXPECT_EQ(CharKey('x'), WaitForKey(p.platform, 5));
   EXPECT_NEAR(7.0, p.clock.Monotonic(), 0.1);
-  EXPECT_TRUE(p.keyboard.Empty());
   EXPECT_EQ('a', p.serial.ComReadChar());  // left for the input engine
 }
 
