@@ -37,8 +37,18 @@ std::vector<std::string> ReadDropLines(Door& door, std::string_view path, size_t
   return lines;
 }
 
-void WriteDropLines(Door& door, std::string_view path, const std::vector<std::string>& lines) {
-  door.platform.files.ReplaceFile(path, DosLines(lines));
+void KeepLineEnds(Session& s, DropFileType kind, const DosTextReader& in) { s.Kept.KeepLfEnds(kind, in.LfEnds()); }
+
+std::string_view DropLineEnd(const Session& s, DropFileType kind) { return s.Kept.LfEnds(kind) ? "\n" : "\r\n"; }
+
+void WriteDropLines(Door& door, DropFileType kind, std::string_view path, const std::vector<std::string>& lines) {
+  const std::string_view end = DropLineEnd(door.session, kind);
+  std::string bytes;
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += end;
+  }
+  door.platform.files.ReplaceFile(path, bytes);
 }
 
 }  // namespace folvane

@@ -60,8 +60,10 @@ bool DosTextReader::Next(std::string& line) {
     int c = Peek();
     if (c < 0) return true;
     ++pos_;
-    if (c == '\r') {
-      if (Peek() == '\n') ++pos_;
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && Peek() == '\n') ++pos_;
+      if (!seen_end_) lf_ends_ = c == '\n';
+      seen_end_ = true;
       return true;
     }
     if (c != 0) line += static_cast<char>(c);

@@ -1,6 +1,6 @@
-// DOS text lines: a line ends at CR, and an LF right after it is part of the
-// line end; any other LF stays in the line; NUL bytes are dropped; Ctrl-Z or
-// the physical end ends the file; a last line without CR is still a line.
+// DOS text lines: a line ends at CR, at LF alone, or at CR LF (a mix too);
+// NUL bytes are dropped; Ctrl-Z or the physical end ends the file; a last
+// line without a line end is still a line.
 #pragma once
 
 #include <memory>
@@ -25,6 +25,8 @@ class DosTextReader {
   bool Next(std::string& line);
   // The next line; at the end throws RunTimeError 62 "Input Past End".
   std::string ReadLine();
+  // The first line end read was an LF without a CR before it.
+  bool LfEnds() const { return lf_ends_; }
 
  private:
   bool Fill();  // false when no byte is left
@@ -33,6 +35,8 @@ class DosTextReader {
   std::string buf_;
   size_t pos_ = 0;
   bool ended_ = false;  // physical end or Ctrl-Z seen
+  bool seen_end_ = false;  // a line end was read
+  bool lf_ends_ = false;
 };
 
 // Opens a DOS text file by its DOS path.

@@ -215,11 +215,11 @@ TEST_F(ShowFileTest, LinesEndingInSequencesAreNotCounted) {
   EXPECT_EQ(1, f.s.CursorRow);
 }
 
-TEST_F(ShowFileTest, LfOnlyFileIsOneLine) {
+TEST_F(ShowFileTest, LfOnlyFileIsOneLinePerLf) {
   f.Write("UNIX", "one\ntwo\nthree\n");
   ShowFile(f.door, "UNIX", 0);
-  EXPECT_EQ(kClearScreen + PlainLine(1, "one\ntwo\nthree\n"), f.serial.Sent());
-  EXPECT_EQ(2, f.s.CursorRow);
+  EXPECT_EQ(kClearScreen + PlainLine(1, "one") + PlainLine(2, "two") + PlainLine(3, "three"), f.serial.Sent());
+  EXPECT_EQ(4, f.s.CursorRow);
 }
 
 TEST_F(ShowFileTest, EmptyFile) {

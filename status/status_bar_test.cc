@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -269,11 +270,14 @@ TEST_F(StatusBarOnTerminal, KeysChangeRows24And25) {
   ASSERT_TRUE(RowHas(24, "(LOCAL) JANE DOE")) << Row(24);
   EXPECT_EQ("Folvane1.01", Row(24).substr(33, 11));
   ASSERT_TRUE(RowHas(25, "HOME=Help"));
-  EXPECT_EQ(" 60", Row(25).substr(70, 3)) << Row(25);
+  // The wall clock's minute may turn during the test: 60 minutes left, or 59.
+  int left = std::atoi(Row(25).substr(70, 3).c_str());
+  EXPECT_TRUE(left == 60 || left == 59) << Row(25);
   EXPECT_EQ("Sec(100)=100", Row(25).substr(14, 12)) << Row(25);
 
   tmux->Keys({"Up"});  // 5 minutes more
-  EXPECT_TRUE(RowHas(25, " 65 ")) << Row(25);
+  EXPECT_TRUE(RowHas(25, " " + std::to_string(left + 5) + " ") || RowHas(25, " " + std::to_string(left + 4) + " "))
+      << Row(25);
   tmux->Keys({"Right"});  // one level up
   EXPECT_TRUE(RowHas(25, "Sec(100)=101")) << Row(25);
 

@@ -90,7 +90,10 @@ TEST_F(TerminalSession, MenuIssueAndQuit) {
   ASSERT_TRUE(tmux->WaitFor("min left [#]Number to read, [Q]uit back to BBS, [G]oodbye (Log-off) >", 10));
   auto screen = tmux->Screen();
   ASSERT_GE(screen.size(), 25u);
-  EXPECT_EQ(" 60 min left [#]Number to read", screen[19].substr(1, 30)) << "prompt on row 20, column 2";
+  // The wall clock's minute may turn during the test: 60 minutes left, or 59.
+  std::string prompt = screen[19].substr(1, 30);
+  EXPECT_TRUE(prompt == " 60 min left [#]Number to read" || prompt == " 59 min left [#]Number to read")
+      << "prompt on row 20, column 2: " << prompt;
   EXPECT_NE(std::string::npos, screen[1].find("The Folvane Gazette"));
   tmux->Keys({"1", "Enter"});
   ASSERT_TRUE(tmux->WaitFor("Winter on the wire", 10));
