@@ -42,13 +42,7 @@ void KeepLineEnds(Session& s, DropFileType kind, const DosTextReader& in) { s.Ke
 std::string_view DropLineEnd(const Session& s, DropFileType kind) { return s.Kept.LfEnds(kind) ? "\n" : "\r\n"; }
 
 void WriteDropLines(Door& door, DropFileType kind, std::string_view path, const std::vector<std::string>& lines) {
-  const std::string_view end = DropLineEnd(door.session, kind);
-  std::string bytes;
-  for (const std::string& line : lines) {
-    bytes += line;
-    bytes += end;
-  }
-  door.platform.files.ReplaceFile(path, bytes);
+  door.platform.files.ReplaceFile(path, DosLines(lines, door.session.Kept.LfEnds(kind)));
 }
 
 }  // namespace folvane

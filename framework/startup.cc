@@ -13,6 +13,9 @@
 namespace folvane {
 namespace {
 
+// The configuration lines the framework reads.
+constexpr int kConfigLines = 4;
+
 void ExitOnF8(Door& door) { ExitDoor(door, "Y"); }
 
 void InstallKeyHandlers(Door& door) {
@@ -125,16 +128,23 @@ void StartDoor(Door& door) {
   if (configPath.empty()) NoConfigurationFile(door);
 
   door.error_trap_armed = true;
+  // Paths are shown and created as they were written, not upper-cased.
+  if (size_t at = Upper(door.command_line).find(configPath); at != std::string::npos)
+    p.files.NoteSpelling(door.command_line.substr(at, configPath.size()));
   door.config = OpenDosText(p.files, configPath);
-  s.DropFilePath = Upper(Trim(door.config->ReadLine()));
-  s.BbsName = Trim(door.config->ReadLine());
-  s.SysopFirstName = Trim(door.config->ReadLine());
-  s.SysopLastName = Trim(door.config->ReadLine());
+  const std::string dropFileLine = Trim(door.config->ReadLine(kConfigLines));
+  p.files.NoteSpelling(dropFileLine);
+  s.DropFilePath = Upper(dropFileLine);
+  s.BbsName = Trim(door.config->ReadLine(kConfigLines));
+  s.SysopFirstName = Trim(door.config->ReadLine(kConfigLines));
+  s.SysopLastName = Trim(door.config->ReadLine(kConfigLines));
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
 
   DropFileType kind = DropFileTypeForPath(s.DropFilePath);
   if (kind == DropFileType::None) ConfigurationError(door);
   RunDropFileReader(door, kind);
+  // A write-back killed before its rename may have left a copy, password included.
+  p.files.RemoveStaleTemporaries(s.DropFilePath);
 
   door.security_at_start = s.SecurityLevel;
   s.LocalMode = s.BaudText == "LOCAL" ? kOn1 : kOff1;

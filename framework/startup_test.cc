@@ -48,7 +48,7 @@ TEST(StartDoor, MissingConfigurationFile) {
   DoorFixture f;
   f.RunProgram(f.Path("nothing.cfg"), StartOnly);
   EXPECT_TRUE(ScreenHas(f.screen, "File not found  Aborting......."));
-  EXPECT_TRUE(ScreenHas(f.screen, "NOTHING.CFG: No such file or directory")) << "the sysop sees which file";
+  EXPECT_TRUE(ScreenHas(f.screen, "/nothing.cfg: No such file or directory")) << "the sysop sees which file, as written";
   EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  53  in Line 0 "));
 }
 

@@ -76,7 +76,7 @@ Outcome ReadAs(const TextKind& k, const std::string& bytes) {
   }
   o.log = f.Read("TESSLY.ERR");
   o.size_message = ScreenHas(f.screen, "Error reading " + f.Path(k.file));
-  for (const char* text : {"Input Past End", "File not found", "Out of Memory"})
+  for (const char* text : {"Input Past End", "File not found", "Out of Memory", "Out of String Space"})
     if (ScreenHas(f.screen, text)) o.screen_error = text;
   o.user_name = f.s.UserName;
   o.baud = f.s.BaudText;
@@ -141,22 +141,31 @@ TEST(HostileDropFile, NulBytesAreDroppedAndChangeNothing) {
   }
 }
 
-// Nothing is cut: a 10 MB line is read whole (the name line grows by it;
-// a number line keeps its value, the letters end the number).
-TEST(HostileDropFile, TenMegabyteLineIsReadWhole) {
-  const std::string huge(10 << 20, 'x');
+// No line is held past the longest text the door's strings take: a 10 MB
+// line, of letters or of NULs (a sparse file), is refused with one error
+// line; a line at the limit is read whole.
+TEST(HostileDropFile, OverlongLineIsRefusedOneAtTheLimitIsReadWhole) {
+  const std::string letters(10 << 20, 'x');
+  const std::string nuls(10 << 20, '\0');
   for (const auto& k : kTextKinds) {
-    auto lines = DosTextLines(Testdata(k.sample));
-    lines[k.required - 1] += huge;
-    Outcome o = ReadAs(k, DosLines(lines));
-    EXPECT_FALSE(o.ended) << k.file;
-    EXPECT_EQ("", o.log) << k.file;
+    for (const std::string* filler : {&letters, &nuls}) {
+      const std::string what = std::string(k.file) + (filler == &nuls ? ", NULs" : ", letters");
+      auto lines = DosTextLines(Testdata(k.sample));
+      lines[k.required - 1] += *filler;
+      Outcome o = ReadAs(k, DosLines(lines));
+      EXPECT_TRUE(o.ended) << what;
+      EXPECT_EQ("Out of String Space", o.screen_error) << what;
+      auto log = LogLines(o);
+      ASSERT_EQ(1u, log.size()) << what;
+      EXPECT_EQ(0u, log[0].find("Tessaly: ERROR #  14  in Line 0  ON ")) << what << ": " << log[0];
+    }
   }
   // DOOR.SYS line 10 is the caller's name.
   auto lines = DosTextLines(Testdata("DOOR.SYS"));
-  lines[9] = "JANE " + huge;
+  lines[9] = "JANE " + std::string(DosTextReader::kMaxLineBytes - 5, 'x');
   Outcome o = ReadAs(kTextKinds[0], DosLines(lines));
-  EXPECT_EQ(huge.size() + 5, o.user_name.size());
+  EXPECT_FALSE(o.ended);
+  EXPECT_EQ(DosTextReader::kMaxLineBytes, o.user_name.size());
 }
 
 TEST(HostileDropFile, BinaryGarbageEndsCleanly) {
