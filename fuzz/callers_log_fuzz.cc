@@ -5,7 +5,8 @@
 // incomplete last record may stay before them or be overwritten. Under a
 // file-size limit (RLIMIT_FSIZE: a write cut short at the limit, as on a
 // disk that fills) the write-back may fail, but the four records are
-// appended whole or not at all.
+// appended whole or not at all; only written in place over an incomplete
+// last record may a first part of them stay.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -88,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t whole = old.size() / 64 * 64;
   if (log == old.substr(0, whole) + records || log == old + records) return 0;
   if (failed && log == old) return 0;
+  // Over an incomplete last record the records are written in place; a full
+  // disk may leave the first part of them there (the next goodbye writes over it).
+  if (failed && old.size() > whole && log.size() > whole && log.size() <= whole + records.size() &&
+      log.compare(0, whole, old, 0, whole) == 0 && log.compare(whole, std::string::npos, records, 0, log.size() - whole) == 0)
+    return 0;
   FuzzFault(std::string(failed ? "a failed" : "a") + " goodbye left a callers log of " + std::to_string(log.size()) +
             " bytes after " + std::to_string(old.size()));
   return 0;
