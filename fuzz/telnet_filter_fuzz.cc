@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string pieces;
   for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
     size_t step = 1 + ((pattern >> (i % 5)) & 7);
-    t.Filter(bytes.substr(at, step), pieces);
+    pieces += t.Filter(bytes.substr(at, step));
     at += step;
   }
   if (whole != pieces) std::abort();
