@@ -122,7 +122,7 @@ bool DosTextReader::Next(std::string& line) {
 std::string DosTextReader::ReadLine(int needed) {
   std::string line;
   if (!Next(line)) {
-    std::string detail = Where() + "ends after line " + std::to_string(lines_);
+    std::string detail = Where() + (lines_ == 0 ? "is empty" : "ends after line " + std::to_string(lines_));
     if (needed > 0) detail += ", " + std::to_string(needed) + " lines needed";
     Fail(kErrInputPastEnd, detail);
   }

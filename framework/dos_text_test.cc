@@ -110,7 +110,7 @@ TEST(DosText, ReadPastEndNamesTheFileAndTheLines) {
     bare.ReadLine();
     FAIL();
   } catch (const RunTimeError& e) {
-    EXPECT_EQ("ends after line 0", e.detail);
+    EXPECT_EQ("is empty", e.detail);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
 #include "platform/linux/attach_protocol.h"
+#include "platform/linux/shell.h"
 #include "platform/linux/signals.h"
 
 #include <fcntl.h>
@@ -212,73 +213,12 @@ void LinuxPlatform::Shutdown() {
 
 bool LinuxPlatform::RunShell() {
   if (in_fd_ < 0 || shut_down_) return false;
-  // What was written before the shell goes out first (the line sends what it
-  // gathered before any wait), so the caller reads why the door went quiet.
-  clock_.Sleep(1e-9);
+  Present();  // the cleared screen before the console steps aside
   // The keyboard's modes first, then ncurses gives back the ones it found,
   // so the shell gets the terminal as it was before the door.
   if (keyboard_.Keys()) keyboard_.Keys()->RestoreModes();
   if (mirror_) mirror_->Suspend();
-
-  struct sigaction ignore {}, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-
-  const char* env_shell = std::getenv("SHELL");
-  std::string shell = env_shell && *env_shell ? env_shell : "/bin/sh";
-  int report[2];  // the child tells through it why exec failed; exec closes it
-  bool started = false;
-  if (pipe2(report, O_CLOEXEC) == 0) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(report[0]);
-      signal(SIGINT, SIG_DFL);
-      signal(SIGQUIT, SIG_DFL);
-      signal(SIGPIPE, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
-      signal(SIGHUP, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      if (own_fd_) {  // a terminal of its own: make it the shell's controlling terminal
-        setsid();
-        ioctl(in_fd_, TIOCSCTTY, 0);
-      }
-      dup2(in_fd_, STDIN_FILENO);
-      dup2(out_fd_, STDOUT_FILENO);
-      dup2(out_fd_, STDERR_FILENO);
-      char* argv[] = {shell.data(), nullptr};
-      execvp(shell.c_str(), argv);
-      int err = errno;
-      ssize_t ignored = write(report[1], &err, sizeof err);
-      (void)ignored;
-      _exit(127);
-    }
-    close(report[1]);
-    if (pid > 0) {
-      int err = 0;
-      ssize_t n;
-      do n = read(report[0], &err, sizeof err);
-      while (n < 0 && errno == EINTR);
-      started = n == 0;
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    close(report[0]);
-  }
-
-  // An interactive shell moves the terminal to its own process group; take it back.
-  if (!own_fd_ && tcgetpgrp(in_fd_) != getpgrp()) {
-    struct sigaction old_ttou {};
-    sigaction(SIGTTOU, &ignore, &old_ttou);
-    tcsetpgrp(in_fd_, getpgrp());
-    sigaction(SIGTTOU, &old_ttou, nullptr);
-  }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
+  bool started = RunSysopShell({in_fd_, out_fd_}, SysopShellPath());
   if (mirror_) mirror_->Resume();
   if (keyboard_.Keys()) keyboard_.Keys()->MakeRaw();
   return started;

@@ -6,6 +6,7 @@
 // node's console socket (folvane --attach), for as long as it stays.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "platform/linux/attach_server.h"
 #include "platform/linux/attach_view.h"
 #include "platform/linux/curses_console.h"
+#include "platform/linux/diag_log.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_keyboard.h"
 #include "platform/linux/linux_serial_port.h"
@@ -33,8 +35,10 @@ class LinuxSystem : public System {
   void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
   // SIGHUP or SIGTERM arrived (the signal pipe stops waking the clock once seen).
   bool TerminationRequested() override;
+  void DiagLog(std::string_view line) override { diag_.Write(line); }
 
  private:
+  DiagLogWriter diag_{std::getenv("TESSALY_LOG")};
   AnsiConsole console_;
   LinuxClock& clock_;
   std::function<bool()> shell_;

@@ -46,6 +46,7 @@ class LinuxSerialPort : public SerialPort {
   int ComCarrierLost() override;
   void ComSetDtr(int on) override;
   void ComFlushInput() override;
+  void ComDrain() override { Flush(); }
   void SetCarrierNotice(bool enabled) override;
   bool TakeCarrierNotice() override;
   bool IsOpen() const override { return open_; }
