@@ -1,13 +1,14 @@
 // A whole remote session on the virtual clock, its input from the fuzzer:
 // caller bytes (through the telnet layer when the line speaks telnet), local
-// keys (the sysop keys, chat, the arrows), the carrier dropping, the time
-// left and the time of day (across midnight), and optionally one fault: the
-// usage log's disk full, or an I/O error reading the magazine, from the n-th
-// call on. Without a fault the session must end normally: no error logged,
-// the usage log opened and closed as the reader writes it. With one, it ends
-// through the error path with one line in the error log. Either way DOOR.SYS
-// is written back whole with only what a session changes changed (the BBS
-// keeps its accounting), and the line is closed.
+// keys (the sysop keys, the arrows), chats with lines longer than a row, the
+// carrier dropping, the time left and the time of day (across midnight), and
+// optionally one fault: the usage log's disk full, or an I/O error reading
+// the magazine, from the n-th call on. Without a fault the session must end
+// normally: no error logged, the usage log opened and closed as the reader
+// writes it. With one, it ends through the error path with one line in the
+// error log. Either way DOOR.SYS is written back whole with only what a
+// session changes changed (the BBS keeps its accounting), and the line is
+// closed.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -133,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double at = 0;
   while (in.remaining_bytes() > 0) {
     at += in.ConsumeIntegralInRange<int>(0, 400) / 4.0;
-    switch (in.ConsumeIntegralInRange<int>(0, 5)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
       case 0:
       case 1: {
         std::string bytes = in.ConsumeRandomLengthString(64);
@@ -144,6 +145,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 3: fakes.keyboard.Press(in.PickValueInArray(kKeys), at); break;
       case 4: fakes.keyboard.Type(in.ConsumeRandomLengthString(16), at); break;
       case 5: fakes.serial.DropCarrierAt(at); break;
+      case 6: {  // a chat: F10, a line of words longer than a row from one side, Esc
+        const bool local = in.ConsumeBool();
+        const size_t word = in.ConsumeIntegralInRange<size_t>(1, 90);
+        std::string text;
+        while (text.size() < 100) text += std::string(word, 'w') + ' ';
+        fakes.keyboard.Press(ExtKey(kScanF10), at);
+        if (local) fakes.keyboard.Type(text, at + 1); else fakes.serial.CallerSends(text, at + 1);
+        fakes.keyboard.Press(CharKey(kEsc), at + 2);
+        break;
+      }
     }
   }
 
