@@ -61,15 +61,9 @@ void ErrorWait(Door& door, int units) {
     door.keys.pop_front();
     return;
   }
-  Clock& clock = door.platform.clock;
-  double deadline = clock.Monotonic() + units * 18 / 18.2;
-  while (clock.Monotonic() < deadline) {
-    if (auto key = door.platform.keyboard.NextKey()) {
-      EventKind kind = TrappedEvent(door, *key);
-      if (kind != EventKind::kCount) MarkPending(door, kind);
-      return;
-    }
-    clock.WaitUntil(deadline);
+  if (std::optional<Key> key = WaitForKey(door.platform, units)) {
+    EventKind kind = TrappedEvent(door, *key);
+    if (kind != EventKind::kCount) MarkPending(door, kind);
   }
 }
 

@@ -120,6 +120,15 @@ TEST(ErrorScreen, KeysTypedBeforeTheFailureEndBothWaits) {
   EXPECT_TRUE(f.door.keys.empty());
 }
 
+// The caller's bytes wake the waits but are not theirs: both run their time.
+TEST(ErrorScreen, CallersBytesLeftUnreadDoNotHoldTheWaits) {
+  ErrorScreenFixture f;
+  f.serial.CallerSends("typed ahead");
+  EXPECT_TRUE(f.Run([](Door& d) { ErrorTrap(d, RunTimeError{61, 0, ""}); }));
+  EXPECT_NEAR(7 * 18 / 18.2, f.clock.Monotonic(), 0.2);
+  EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find(" 61 "));
+}
+
 TEST(ErrorScreen, F8DuringTheReportsWaitEndsItButRunsNoHandler) {
   ErrorScreenFixture f;
   f.keyboard.Press(ExtKey(kScanF8), 0.5);

@@ -1,14 +1,10 @@
 // Feeds whole drop files, as the host would leave them, to one reader kind
 // (FOLVANE_FUZZ_KIND) and, when the reader accepts them, writes them back.
-// The input holds the kind's files one after another, split by kSplit; a
+// The input holds the kind's files one after another, split by kFuzzSplit; a
 // file with no part is missing. Every end the program may take (the size
 // check, ReportError, the silent PCBoard end) is a ProgramEnd caught here;
 // anything else escaping is a fault.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +14,7 @@
 #include "framework/door.h"
 #include "framework/program_end.h"
 #include "framework/testing/door_fixture.h"
+#include "fuzz/fuzz_tree.h"
 #include "platform/fakes/fake_platform.h"
 #include "platform/run_time_error.h"
 
@@ -29,7 +26,6 @@ namespace folvane {
 namespace {
 
 constexpr DropFileType kKind = DropFileType::FOLVANE_FUZZ_KIND;
-constexpr std::string_view kSplit = "@@FILE@@";
 
 // The files each kind reads, in the order of the input's parts; the first
 // is the one DropFilePath names.
@@ -49,42 +45,14 @@ std::vector<std::string> FileNames() {
   return {};
 }
 
-std::vector<std::string_view> Parts(std::string_view in) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    size_t at = in.find(kSplit);
-    if (at == std::string_view::npos) break;
-    parts.push_back(in.substr(0, at));
-    in.remove_prefix(at + kSplit.size());
-  }
-  parts.push_back(in);
-  return parts;
-}
-
-// One directory for the process; emptied before every input. The reader
-// and the error log find their files here (it is the current directory).
-const std::string& WorkDir() {
-  static TempDir* dir = [] {
-    auto* d = new TempDir();
-    if (chdir(d->path().c_str()) != 0) std::abort();
-    return d;
-  }();
-  return dir->path();
-}
-
-void EmptyDir(const std::string& dir) {
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(entry.path());
-}
-
 }  // namespace
 }  // namespace folvane
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace folvane;
-  const std::string& dir = WorkDir();
-  EmptyDir(dir);
+  const std::string& dir = EmptyWorkDir();
   std::vector<std::string> names = FileNames();
-  std::vector<std::string_view> parts = Parts(std::string_view(reinterpret_cast<const char*>(data), size));
+  std::vector<std::string_view> parts = SplitParts(std::string_view(reinterpret_cast<const char*>(data), size));
   for (size_t i = 0; i < names.size() && i < parts.size(); ++i) WriteHostFile(dir + "/" + names[i], parts[i]);
 
   FakePlatform fakes;

@@ -1,12 +1,14 @@
-// The telnet filter over any received bytes: the same data whether the bytes
-// come at once or in pieces, never more data than bytes; and data escaped for
-// sending comes back through the filter unchanged (CR NUL aside, which the
-// filter reads as CR).
+// The telnet layer over any received bytes, after the door's opening: the
+// same data and the same answers whether the bytes come at once or in
+// pieces; never more data, nor more answers, than bytes; every answer a
+// whole command (IAC, one of WILL WONT DO DONT, an option); and data escaped
+// for sending comes back through the filter unchanged (CR NUL aside, which
+// the filter reads as CR).
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_tree.h"
 #include "platform/telnet_filter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,19 +17,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t pattern = data[0];
   std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  std::string whole = TelnetInput().Filter(bytes);
+  TelnetInput whole_filter;
+  (void)whole_filter.Opening();
+  std::string whole, whole_answers;
+  whole_filter.Filter(bytes, whole, whole_answers);
   TelnetInput t;
-  std::string pieces;
+  (void)t.Opening();
+  std::string pieces, piece_answers;
   for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
     size_t step = 1 + ((pattern >> (i % 5)) & 7);
-    t.Filter(bytes.substr(at, step), pieces);
+    t.Filter(bytes.substr(at, step), pieces, piece_answers);
     at += step;
   }
-  if (whole != pieces) std::abort();
-  if (whole.size() > bytes.size()) std::abort();
+  if (whole != pieces || whole_answers != piece_answers) FuzzFault("pieces differ from the whole");
+  if (whole.size() > bytes.size()) FuzzFault("more data than bytes");
+  if (whole_answers.size() > bytes.size()) FuzzFault("more answers than bytes");
+  if (whole_answers.size() % 3 != 0) FuzzFault("an answer cut short");
+  for (size_t i = 0; i < whole_answers.size(); i += 3)
+    if (static_cast<unsigned char>(whole_answers[i]) != kTelnetIac || static_cast<unsigned char>(whole_answers[i + 1]) < 251)
+      FuzzFault("an answer that is no negotiation command");
 
   std::string plain(bytes);
   for (size_t at = 0; (at = plain.find(std::string_view("\r\0", 2), at)) != std::string::npos;) plain.erase(++at, 1);
-  if (TelnetInput().Filter(TelnetEscape(bytes)) != plain) std::abort();
+  if (TelnetInput().Filter(TelnetEscape(bytes)) != plain) FuzzFault("escaped data does not come back");
   return 0;
 }

@@ -1,6 +1,8 @@
 // The bundle of platform services. main builds the Linux one; tests build fakes.
 #pragma once
 
+#include <optional>
+
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
@@ -19,7 +21,9 @@ struct Platform {
   System& system;
 };
 
-// Waits n PauseSeconds units; a local key ends the wait early (and is consumed).
-void WaitOrKey(Platform& platform, int units);
+// Waits n PauseSeconds units; a local key ends the wait early and is
+// returned (consumed). Caller's bytes that arrive meanwhile stay unread.
+std::optional<Key> WaitForKey(Platform& platform, int units);
+inline void WaitOrKey(Platform& platform, int units) { WaitForKey(platform, units); }
 
 }  // namespace folvane

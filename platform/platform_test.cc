@@ -19,5 +19,19 @@ TEST(WaitOrKey, ALocalKeyEndsTheWaitEarly) {
   EXPECT_NEAR(2.0 + 5 * 18 / 18.2, p.clock.Monotonic(), 1e-9);
 }
 
+// Caller's bytes left unread wake every wait on the line; the wait for a
+// local key still runs its time (and, on the real line, does not spin).
+TEST(WaitOrKey, UnreadCallerBytesDoNotHoldTheWait) {
+  FakePlatform p;
+  p.serial.ComOpen(1, 0, 8, 0, 0, 2);
+  p.serial.CallerSends("abc");
+  WaitOrKey(p.platform, 5);
+  EXPECT_NEAR(5 * 18 / 18.2, p.clock.Monotonic(), 0.1);
+  p.keyboard.Press(CharKey('x'), 7.0);
+  EXPECT_EQ(CharKey('x'), WaitForKey(p.platform, 5));
+  EXPECT_NEAR(7.0, p.clock.Monotonic(), 0.1);
+  EXPECT_EQ('a', p.serial.ComReadChar());  // left for the input engine
+}
+
 }  // namespace
 }  // namespace folvane
