@@ -33,7 +33,7 @@ class LinuxSystem : public System {
   bool RunShell() override { return shell_ ? shell_() : false; }
   // What RunShell does (set by the platform that owns the console).
   void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
-  // SIGHUP or SIGTERM arrived (the signal pipe stops waking the clock once seen).
+  // SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived (the signal pipe stops waking the clock once seen).
   bool TerminationRequested() override;
   void DiagLog(std::string_view line) override { diag_.Write(line); }
 
