@@ -10,6 +10,8 @@ namespace {
 constexpr uint8_t kEscByte = 0x1b;
 constexpr uint8_t kDel = 0x7f;
 
+}  // namespace
+
 void AppendUtf8(char32_t c, std::string& out) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -27,8 +29,6 @@ void AppendUtf8(char32_t c, std::string& out) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
-
-}  // namespace
 
 bool ParseLineCharset(const char* value, LineCharset* out) {
   if (!value || !*value || strcasecmp(value, "cp437") == 0) {

@@ -12,6 +12,9 @@ namespace folvane {
 
 enum class LineCharset { kCp437, kUtf8 };
 
+// Appends the UTF-8 form of one Unicode character.
+void AppendUtf8(char32_t c, std::string& out);
+
 // TESSALY_CHARSET's text: "cp437" (or unset, or empty) and "utf-8" (also
 // "utf8", any case). Anything else is false and leaves *out alone.
 bool ParseLineCharset(const char* value, LineCharset* out);

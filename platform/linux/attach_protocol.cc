@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "platform/charset.h"
 #include "platform/key_decoder.h"
 
 namespace folvane {
@@ -25,19 +26,6 @@ std::string_view Word(std::string_view& s) {
   std::string_view w = s.substr(0, blank);
   s = blank == std::string_view::npos ? std::string_view{} : s.substr(blank + 1);
   return w;
-}
-
-void AppendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += static_cast<char>(u);
-  } else if (u < 0x800) {
-    out += static_cast<char>(0xC0 | (u >> 6));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (u >> 12));
-    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (u & 0x3F));
-  }
 }
 
 }  // namespace
@@ -138,7 +126,7 @@ std::optional<ConsoleReply> ParseReply(std::string_view packet) {
 
 std::string PrintableText(std::string_view cp437) {
   std::string out;
-  for (unsigned char c : cp437) AppendUtf8(out, Cp437ToUnicode(c));
+  for (unsigned char c : cp437) AppendUtf8(Cp437ToUnicode(c), out);
   return out;
 }
 
