@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/signals.h"
@@ -202,6 +203,8 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
   telnet_ = TelnetRequested();
   hung_up_ = false;
   open_ = true;
+  polls_seen_ = clock_.Polls();
+  read_said_up_ = read_took_all_ = false;
   clock_.Watch(in_);
   signal_seen_ = false;
   if (!SignalSeen()) clock_.Watch(LineSignalFd());
@@ -253,7 +256,9 @@ bool LinuxSerialPort::DcdLow() {
 
 bool LinuxSerialPort::Fill() {
   if (hung_up_) return false;
+  const bool took_all = std::exchange(read_took_all_, false);
   Flush();  // a look for the caller's keys first sends what the caller should see
+  if (took_all) return false;
   if (pos_ > 0 && pos_ == buf_.size()) {
     buf_.clear();
     pos_ = 0;
@@ -267,7 +272,13 @@ bool LinuxSerialPort::Fill() {
       if (telnet_) telnet_in_.Filter(std::string_view(tmp, n), buf_);
       else buf_.append(tmp, n);
       if (buf_.size() > before) got = true;
-      if (got) break;
+      if (got) {
+        // The line was up, and a short read took all there was: the next
+        // carrier check and the next look for more take these answers.
+        read_said_up_ = true;
+        read_took_all_ = static_cast<size_t>(n) < sizeof tmp;
+        break;
+      }
       continue;  // only telnet commands so far
     }
     if (n < 0 && errno == EINTR) continue;
@@ -282,9 +293,17 @@ bool LinuxSerialPort::LineGone() {
   if (hung_up_ || SignalSeen()) return true;
   if (DcdLow()) return true;
   pollfd p{in_, POLLIN | POLLRDHUP, 0};
-  int r;
-  do r = poll(&p, 1, 0);
-  while (r < 0 && errno == EINTR);
+  int r = 1;
+  if (clock_.Polls() != polls_seen_ && clock_.LastEvents(in_) != 0) {
+    p.revents = clock_.LastEvents(in_);  // the wait that just ended looked already
+    read_said_up_ = false;
+  } else if (std::exchange(read_said_up_, false)) {
+    p.revents = 0;
+  } else {
+    do r = poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+  }
+  polls_seen_ = clock_.Polls();
   if (r > 0) {
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) {
       NoteHangup();
@@ -373,6 +392,9 @@ void LinuxSerialPort::ComSend(std::string_view bytes) {
 }
 
 void LinuxSerialPort::Flush() {
+  // What the last read or wait said holds until the next write or wait.
+  read_said_up_ = read_took_all_ = false;
+  polls_seen_ = clock_.Polls();
   if (!open_ || pending_out_.empty()) return;
   std::string data;
   data.swap(pending_out_);
@@ -390,6 +412,7 @@ void LinuxSerialPort::ComFlushInput() {
   if (!open_) return;
   buf_.clear();
   pos_ = 0;
+  read_took_all_ = false;
   if (saved_in_.tty) {
     tcflush(in_, TCIFLUSH);
     return;

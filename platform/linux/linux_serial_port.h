@@ -97,6 +97,10 @@ class LinuxSerialPort : public SerialPort {
   TelnetInput telnet_in_;
   std::string pending_out_;
   int flush_hook_ = 0;
+  // What the last syscalls said, so the next question need not ask again.
+  uint64_t polls_seen_ = 0;     // the clock's wait polls already taken into account
+  bool read_said_up_ = false;   // a read just got bytes: the line is up
+  bool read_took_all_ = false;  // ... and fewer than asked for: nothing more is there
 };
 
 }  // namespace folvane
