@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace folvane {
@@ -80,7 +81,12 @@ LinuxPlatform::LinuxPlatform() : serial_(std::make_unique<LinuxSerialPort>(clock
     keyboard->MakeRaw();
     linux_keyboard_ = keyboard.get();
     keyboard_ = std::move(keyboard);
-    clock_.SetBeforeWait([this] { Present(); });
+    // The mirror draws before every wait, at most a frame every 1/30 s; the
+    // wait wakes for a frame held back, so the last one always shows.
+    clock_.SetBeforeWait([this] {
+      return mirror_ && !shut_down_ ? mirror_->PresentFrame(clock_.Monotonic())
+                                    : std::numeric_limits<double>::infinity();
+    });
     system_.SetShell([this] { return RunShell(); });
   } else {
     keyboard_ = std::make_unique<NoKeyboard>();
