@@ -306,7 +306,13 @@ double PageOnce(Caller& c, size_t total, std::string* record = nullptr) {
   c.Send("1\r");
   for (;;) {
     pollfd p{c.fd(), POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) return -1;
+    if (poll(&p, 1, 20000) <= 0) {
+      std::string tail;
+      for (unsigned char ch : window.substr(window.size() > 700 ? window.size() - 700 : 0))
+        tail += ch < 32 ? '.' : static_cast<char>(ch);
+      std::printf("paging: nothing for 20 s after %zu bytes: ...%s\n", got, tail.c_str());
+      return -1;
+    }
     char buf[65536];
     ssize_t n = read(c.fd(), buf, sizeof buf);
     if (n <= 0) return -1;
@@ -365,7 +371,8 @@ void Paging() {
     ProcStat c0 = Stat(attached.pid);
     double c = PageOnce(cc, record.size());
     ProcStat c1 = Stat(attached.pid);
-    if (a < 0 || b < 0 || c < 0 || !BackToMenu(ch) || !BackToMenu(cc)) return (void)std::puts("paging: a run failed");
+    if (a < 0 || b < 0 || c < 0) return (void)std::printf("paging: run %d stalled (headless %.0f, reference %.0f, console %.0f ms)\n", i + 1, a * 1e3, b * 1e3, c * 1e3);
+    if (!BackToMenu(ch) || !BackToMenu(cc)) return (void)std::printf("paging: run %d: no menu after the issue\n", i + 1);
     th.push_back(a);
     tr.push_back(b);
     tc.push_back(c);
@@ -396,7 +403,10 @@ bool EchoOnce(Caller& c, pid_t pid, int pairs, double pause, const std::string& 
       SleepFor(pause);
       double t0 = Now();
       c.Send(k == 0 ? "x" : "\b");
-      if (!c.Expect(k == 0 ? "x" : bs_echo, 5)) return false;
+      if (!c.Expect(k == 0 ? "x" : bs_echo, 5)) {
+        std::printf("echo: key %d of %d (%s) not echoed within 5 s\n", 2 * i + k + 1, 2 * pairs, k == 0 ? "x" : "backspace");
+        return false;
+      }
       out.latency.push_back(Now() - t0);
     }
   }
