@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -239,11 +240,18 @@ class Caller {
   std::string seen_;
 };
 
-bool ReachMenu(Caller& c) {
-  if (!c.Expect(kProbe)) return false;
-  c.Send(kCursorReport);
-  return c.Expect(kMenuEnd);
+// Answers every door's ANSI probe first (each waits only 2 s for it), then
+// waits for every menu.
+bool ReachMenus(std::initializer_list<Caller*> callers) {
+  for (Caller* c : callers) {
+    if (!c->Expect(kProbe)) return false;
+    c->Send(kCursorReport);
+  }
+  for (Caller* c : callers)
+    if (!c->Expect(kMenuEnd)) return false;
+  return true;
 }
+bool ReachMenu(Caller& c) { return ReachMenus({&c}); }
 
 struct ProcStat {
   double cpu = 0;    // seconds on a CPU, every thread
@@ -350,7 +358,7 @@ void Paging() {
   SpawnDoor(attached, t, line_c, console.slave);
   Drainer screen(console.master);
   Caller ch(line_h.master), cc(line_c.master), cr(line_r.master);
-  if (!ReachMenu(ch) || !ReachMenu(cc)) return (void)std::puts("paging: no menu");
+  if (!ReachMenus({&ch, &cc})) return (void)std::puts("paging: no menu");
 
   // What the door sends for the issue, recorded once; the reference replays it.
   std::string record;
@@ -427,7 +435,7 @@ void Echo() {
   SpawnEchoReference(ref, line_r);
   Drainer screen(console.master);
   Caller ch(line_h.master), cc(line_c.master), cr(line_r.master);
-  if (!ReachMenu(ch) || !ReachMenu(cc) || !cr.Expect("R")) return (void)std::puts("echo: no menu");
+  if (!ReachMenus({&ch, &cc}) || !cr.Expect("R")) return (void)std::puts("echo: no menu");
   SleepFor(0.2);
   std::vector<double> cpu_h, cpu_c, cpu_r, wk_h, wk_c, wk_r, lat_h, lat_c, lat_r;
   for (int i = 0; i < kRounds; ++i) {
