@@ -11,7 +11,8 @@
 //   start    fork and exec to the first byte on the line
 //   many     100 doors idle at the menu
 // CPU comes from /proc/PID/task/*/schedstat (nanoseconds on a CPU), wake-ups
-// from voluntary_ctxt_switches. Usage: folvane_bench [NAME]...
+// from voluntary_ctxt_switches. Usage: folvane_bench [NAME]... ($FOLVANE_DOOR
+// names another build of the door to measure instead).
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -199,8 +200,14 @@ void Spawn(Proc& p, const std::vector<std::string>& args, const fs::path& dir, c
   }
 }
 
+// The door to measure: the one built with the benchmarks, or $FOLVANE_DOOR (an older build, to compare).
+std::string DoorBinary() {
+  const char* other = std::getenv("FOLVANE_DOOR");
+  return other && *other ? other : FOLVANE_BINARY;
+}
+
 void SpawnDoor(Proc& p, const Tree& t, const Pty& line, int console_fd = -1) {
-  Spawn(p, {FOLVANE_BINARY, (t.dir / "FOLVANE.CFG").string()}, t.dir, line.name, console_fd);
+  Spawn(p, {DoorBinary(), (t.dir / "FOLVANE.CFG").string()}, t.dir, line.name, console_fd);
 }
 void SpawnEchoReference(Proc& p, const Pty& line) {
   Spawn(p, {ECHO_REFERENCE, line.name}, fs::temp_directory_path(), line.name);

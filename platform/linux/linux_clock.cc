@@ -22,16 +22,18 @@ int TimeoutMs(double seconds) {
 DateTime LinuxClock::Now() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  time_t secs = ts.tv_sec;
-  tm local;
-  localtime_r(&secs, &local);
-  DateTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = std::min(local.tm_sec, 59) + ts.tv_nsec / 1e9;
+  // The local date and time change only with the minute (zone offsets and
+  // their changes are whole minutes), so one conversion serves a minute.
+  if (ts.tv_sec < minute_start_ || ts.tv_sec >= minute_start_ + 60) {
+    time_t secs = ts.tv_sec;
+    tm local;
+    localtime_r(&secs, &local);
+    const int sec = std::min(local.tm_sec, 59);
+    minute_start_ = ts.tv_sec - sec;
+    minute_ = DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, 0};
+  }
+  DateTime t = minute_;
+  t.second = static_cast<double>(ts.tv_sec - minute_start_) + ts.tv_nsec / 1e9;
   return t;
 }
 

@@ -60,6 +60,9 @@ class LinuxClock : public Clock {
   long wakeups_ = 0;
   uint64_t polls_ = 0;
   double last_poll_time_ = -std::numeric_limits<double>::infinity();
+  // The local minute Now() last converted, and its first second.
+  DateTime minute_;
+  long long minute_start_ = -1000;
 };
 
 }  // namespace folvane
