@@ -2,6 +2,7 @@
 // off), CPU seconds and wake-ups while the session sits 10 s at the prompt,
 // and peak resident memory. The door runs on a pty as its terminal.
 //   bench/run_local.sh  (builds this and runs it against build/folvane)
+#include <dirent.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -45,22 +46,24 @@ struct ProcCpu {
   long wakeups = 0;
 };
 
+// CPU from the kernel's per-task schedstat (nanoseconds on a CPU), not ticks.
 ProcCpu Sample(pid_t pid) {
   ProcCpu s;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), {});
-  std::istringstream rest(all.substr(all.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
+  std::string base = "/proc/" + std::to_string(pid) + "/task";
+  if (DIR* d = opendir(base.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      std::string task = base + "/" + e->d_name;
+      long long ns = 0;
+      std::ifstream(task + "/schedstat") >> ns;
+      s.cpu += ns / 1e9;
+      std::ifstream status(task + "/status");
+      std::string line;
+      while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.wakeups += std::stol(line.substr(24));
+    }
+    closedir(d);
   }
-  s.cpu = static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.wakeups = std::stol(line.substr(24));
   return s;
 }
 

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/signals.h"
@@ -94,7 +93,10 @@ void MakeRawLine(termios& t, bool serial, bool rts_cts) {
 }
 
 LinuxSerialPort::LinuxSerialPort(LinuxClock& clock) : clock_(clock) {
-  flush_hook_ = clock_.AddBeforeWait([this] { Flush(); });
+  flush_hook_ = clock_.AddBeforeWait([this] {
+    Flush();
+    ForgetLooks();  // a wait begins: whatever was learnt of the line is old now
+  });
 }
 
 LinuxSerialPort::~LinuxSerialPort() {
@@ -203,8 +205,7 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
   telnet_ = TelnetRequested();
   hung_up_ = false;
   open_ = true;
-  polls_seen_ = clock_.Polls();
-  read_said_up_ = read_took_all_ = false;
+  ForgetLooks();
   clock_.Watch(in_);
   signal_seen_ = false;
   if (!SignalSeen()) clock_.Watch(LineSignalFd());
@@ -225,6 +226,11 @@ void LinuxSerialPort::ComClose() {
   }
   in_ = out_ = -1;
   open_ = false;
+}
+
+void LinuxSerialPort::ForgetLooks() {
+  seen_up_ = drained_ = false;
+  polls_seen_ = clock_.Polls();
 }
 
 bool LinuxSerialPort::SignalSeen() {
@@ -256,9 +262,8 @@ bool LinuxSerialPort::DcdLow() {
 
 bool LinuxSerialPort::Fill() {
   if (hung_up_) return false;
-  const bool took_all = std::exchange(read_took_all_, false);
   Flush();  // a look for the caller's keys first sends what the caller should see
-  if (took_all) return false;
+  if (drained_) return false;  // read to the end since the last wait: the next wait finds more
   if (pos_ > 0 && pos_ == buf_.size()) {
     buf_.clear();
     pos_ = 0;
@@ -273,10 +278,9 @@ bool LinuxSerialPort::Fill() {
       else buf_.append(tmp, n);
       if (buf_.size() > before) got = true;
       if (got) {
-        // The line was up, and a short read took all there was: the next
-        // carrier check and the next look for more take these answers.
-        read_said_up_ = true;
-        read_took_all_ = static_cast<size_t>(n) < sizeof tmp;
+        // The line is up, and a short read took all there was.
+        seen_up_ = true;
+        drained_ = static_cast<size_t>(n) < sizeof tmp;
         break;
       }
       continue;  // only telnet commands so far
@@ -296,9 +300,8 @@ bool LinuxSerialPort::LineGone() {
   int r = 1;
   if (clock_.Polls() != polls_seen_ && clock_.LastEvents(in_) != 0) {
     p.revents = clock_.LastEvents(in_);  // the wait that just ended looked already
-    read_said_up_ = false;
-  } else if (std::exchange(read_said_up_, false)) {
-    p.revents = 0;
+  } else if (seen_up_) {
+    p.revents = 0;  // looked at since the last wait
   } else {
     do r = poll(&p, 1, 0);
     while (r < 0 && errno == EINTR);
@@ -311,6 +314,7 @@ bool LinuxSerialPort::LineGone() {
     }
     if ((p.revents & POLLIN) && pos_ == buf_.size()) Fill();  // finds an end of file
   }
+  if (r >= 0 && !hung_up_) seen_up_ = true;
   return hung_up_;
 }
 
@@ -392,9 +396,6 @@ void LinuxSerialPort::ComSend(std::string_view bytes) {
 }
 
 void LinuxSerialPort::Flush() {
-  // What the last read or wait said holds until the next write or wait.
-  read_said_up_ = read_took_all_ = false;
-  polls_seen_ = clock_.Polls();
   if (!open_ || pending_out_.empty()) return;
   std::string data;
   data.swap(pending_out_);
@@ -412,7 +413,7 @@ void LinuxSerialPort::ComFlushInput() {
   if (!open_) return;
   buf_.clear();
   pos_ = 0;
-  read_took_all_ = false;
+  drained_ = false;
   if (saved_in_.tty) {
     tcflush(in_, TCIFLUSH);
     return;

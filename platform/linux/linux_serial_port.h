@@ -97,10 +97,12 @@ class LinuxSerialPort : public SerialPort {
   TelnetInput telnet_in_;
   std::string pending_out_;
   int flush_hook_ = 0;
-  // What the last syscalls said, so the next question need not ask again.
-  uint64_t polls_seen_ = 0;     // the clock's wait polls already taken into account
-  bool read_said_up_ = false;   // a read just got bytes: the line is up
-  bool read_took_all_ = false;  // ... and fewer than asked for: nothing more is there
+  // Between two waits the line is looked at once: what a read or poll()
+  // (the wait's own included) said holds until the next wait begins.
+  void ForgetLooks();
+  uint64_t polls_seen_ = 0;  // the clock's wait polls already taken into account
+  bool seen_up_ = false;     // the line answered: not hung up
+  bool drained_ = false;     // a read took all there was
 };
 
 }  // namespace folvane
