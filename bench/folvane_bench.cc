@@ -13,7 +13,6 @@
 // CPU comes from /proc/PID/task/*/schedstat (nanoseconds on a CPU), wake-ups
 // from voluntary_ctxt_switches. Usage: folvane_bench [NAME]... ($FOLVANE_DOOR
 // names another build of the door to measure instead).
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -37,6 +36,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "proc_stat.h"
 
 extern char** environ;
 
@@ -259,31 +260,6 @@ bool ReachMenus(std::initializer_list<Caller*> callers) {
   return true;
 }
 bool ReachMenu(Caller& c) { return ReachMenus({&c}); }
-
-struct ProcStat {
-  double cpu = 0;    // seconds on a CPU, every thread
-  long wakeups = 0;  // voluntary context switches
-};
-
-ProcStat Stat(pid_t pid) {
-  ProcStat s;
-  std::string base = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* d = opendir(base.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::string task = base + "/" + e->d_name;
-      long long ns = 0;
-      std::ifstream(task + "/schedstat") >> ns;
-      s.cpu += ns / 1e9;
-      std::ifstream status(task + "/status");
-      std::string line;
-      while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.wakeups += std::atol(line.c_str() + 24);
-    }
-    closedir(d);
-  }
-  return s;
-}
 
 // Peak resident set (VmHWM) in MB.
 double PeakMb(pid_t pid) {

@@ -2,7 +2,6 @@
 // off), CPU seconds and wake-ups while the session sits 10 s at the prompt,
 // and peak resident memory. The door runs on a pty as its terminal.
 //   bench/run_local.sh  (builds this and runs it against build/folvane)
-#include <dirent.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -16,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "proc_stat.h"
 
 namespace {
 
@@ -39,32 +40,6 @@ bool Drain(int fd, double seconds, std::string* seen, const std::string& want) {
     if (!want.empty() && seen->find(want) != std::string::npos) return true;
   }
   return want.empty();
-}
-
-struct ProcCpu {
-  double cpu = 0;
-  long wakeups = 0;
-};
-
-// CPU from the kernel's per-task schedstat (nanoseconds on a CPU), not ticks.
-ProcCpu Sample(pid_t pid) {
-  ProcCpu s;
-  std::string base = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* d = opendir(base.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::string task = base + "/" + e->d_name;
-      long long ns = 0;
-      std::ifstream(task + "/schedstat") >> ns;
-      s.cpu += ns / 1e9;
-      std::ifstream status(task + "/status");
-      std::string line;
-      while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.wakeups += std::stol(line.substr(24));
-    }
-    closedir(d);
-  }
-  return s;
 }
 
 }  // namespace
@@ -94,9 +69,9 @@ int main(int argc, char** argv) {
   }
   double to_menu = Now() - start;
   Drain(master, 0.5, &seen, "");
-  ProcCpu before = Sample(pid);
+  ProcStat before = Stat(pid);
   Drain(master, 10, &seen, "");
-  ProcCpu after = Sample(pid);
+  ProcStat after = Stat(pid);
   if (write(master, "\x1b[19~", 5) != 5) std::perror("write");
   Drain(master, 2, &seen, "");
   int status = 0;
