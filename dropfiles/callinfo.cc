@@ -117,6 +117,7 @@ void ReadCallinfo(Door& door) {
       default: kept.KeepText(kKind, n, line); break;  // 32, 34, 36
     }
   }
+  KeepLineEnds(s, kKind, *in);
   in.reset();
 
   s.LocalDisplay = kYes16;
@@ -168,7 +169,7 @@ void WriteCallinfo(Door& door) {
       NumberText(s.NodeNumber),
       kept(36),
   };
-  WriteDropLines(door, s.DropFilePath, lines);
+  WriteDropLines(door, kKind, s.DropFilePath, lines);
 }
 
 }  // namespace folvane

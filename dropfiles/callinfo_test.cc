@@ -286,7 +286,7 @@ TEST(Callinfo, DamagedFilesAreRefused) {
     std::string bytes;
   } cases[] = {
       {"29 lines", FirstLines(sample, 29)},
-      {"LF-only", LfOnly(sample)},
+      {"LF-only, 29 lines", LfOnly(FirstLines(sample, 29))},
       {"Ctrl-Z in line 20", CtrlZBefore(sample, "\r\nN\r\n0\r\n42")},
       {"12 bytes", "JANE DOE\r\n3\r"},
   };

@@ -44,6 +44,7 @@ void ReadChainTxt(Door& door) {
     long_form = !in->AtEnd();
     if (long_form)
       for (int n = kFixedLines + 1; n <= kLines; ++n) line[n] = in->ReadLine();
+    KeepLineEnds(s, kKind, *in);
   }
 
   s.UserRecord = Int16Value(line[1]);
@@ -116,7 +117,7 @@ void WriteChainTxt(Door& door) {
       StrNumber(s.Downloads),          // 29
       kept(30),                               // 30
   };
-  WriteDropLines(door, s.DropFilePath, lines);
+  WriteDropLines(door, kKind, s.DropFilePath, lines);
 }
 
 }  // namespace folvane

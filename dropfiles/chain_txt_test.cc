@@ -174,7 +174,7 @@ TEST(ChainTxt, RefusedFiles) {
       {"20 lines", FirstLines(LongForm(), 20), 62},
       {"25 lines", FirstLines(LongForm(), 25), 62},
       {"29 lines", FirstLines(LongForm(), 29), 62},
-      {"LF-only line ends", LfOnly(LongForm()), 62},
+      {"LF-only, 29 lines", LfOnly(FirstLines(LongForm(), 29)), 62},
       {"Ctrl-Z after line 10", WithLines(LongForm(), {{11, "\x1a"}}), 62},
   };
   for (const auto& c : cases) {

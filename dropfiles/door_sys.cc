@@ -41,6 +41,7 @@ void ReadDoorSys(Door& door) {
   {
     auto in = OpenTextDropFile(door, kMinimumBytes, -1, kSizeCheckPause);
     for (int n = 1; n <= kLines; ++n) line[n] = Trim(in->ReadLine());
+    KeepLineEnds(s, kKind, *in);
   }
 
   s.ComPortText = line[1];
@@ -144,7 +145,7 @@ void WriteDoorSys(Door& door) {
       kept_number(51),                      // 51
       kept_number(52),                      // 52
   };
-  WriteDropLines(door, s.DropFilePath, lines);
+  WriteDropLines(door, kKind, s.DropFilePath, lines);
 }
 
 }  // namespace folvane

@@ -262,7 +262,7 @@ TEST(DoorSys, RefusedFiles) {
     const char* name;
     std::string bytes;
   } cases[] = {{"a line short", FirstLines(bytes, DosTextLines(bytes).size() - 1)},
-               {"LF-only line ends", LfOnly(bytes)},
+               {"LF-only, a line short", LfOnly(FirstLines(bytes, DosTextLines(bytes).size() - 1))},
                {"Ctrl-Z after line 31", CtrlZAfterLine(bytes, 31)},
                {"12 bytes pass the size check", "COM1:\r\n240\r\n"}};
   for (const auto& c : cases) {

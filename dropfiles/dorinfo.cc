@@ -75,6 +75,7 @@ void ReadDorinfo(Door& door) {
   s.SecurityLevel = Int32Value(in->ReadLine());
   s.TimeAllowed = Int16Value(in->ReadLine());
   if (!in->AtEnd()) kept.KeepText(kKind, 13, in->ReadLine());
+  KeepLineEnds(s, kKind, *in);
   in.reset();
 
   s.NodeNumber = NodeOfPath(s.DropFilePath);
@@ -104,7 +105,7 @@ void WriteDorinfo(Door& door) {
       StrNumber(s.MinutesLeft),
   };
   if (!kept(13).empty()) lines.push_back(kept(13));
-  WriteDropLines(door, s.DropFilePath, lines);
+  WriteDropLines(door, kKind, s.DropFilePath, lines);
 }
 
 }  // namespace folvane

@@ -236,7 +236,7 @@ TEST(Dorinfo, DamagedFilesAreRefused) {
     std::string bytes;
   } cases[] = {
       {"a line short", FirstLines(sample, SampleLines().size() - 1)},
-      {"LF-only", LfOnly(sample)},
+      {"LF-only, a line short", LfOnly(FirstLines(sample, SampleLines().size() - 1))},
       {"Ctrl-Z in line 8", CtrlZBefore(sample, "DOE")},
       {"12 bytes", "COM1\r\nABCDEF"},
   };

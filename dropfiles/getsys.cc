@@ -15,6 +15,7 @@ DropFileType DropFileTypeForPath(std::string_view p) {
   if (EndsWith(p, "PCBOARD.SYS")) return DropFileType::DropPcboardSys;
   if (EndsWith(p, "USERS.SYS")) return DropFileType::DropUsersSys;
   if (EndsWith(p, "DOOR.SYS")) return DropFileType::DropDoorSys;
+  if (EndsWith(p, "DOOR32.SYS")) return DropFileType::DropDoor32;
   if (EndsWith(p, "CALLINFO.BBS")) return DropFileType::DropCallinfo;
   if (EndsWith(p, "CHAIN.TXT")) return DropFileType::DropChainTxt;
   std::string_view last12 = p.size() > 12 ? p.substr(p.size() - 12) : p;
@@ -48,7 +49,7 @@ void RunDropFileReader(Door& door, DropFileType kind) {
         ReadUserinfo(door);
         break;
       }
-      case DropFileType::DropDoor32:
+      case DropFileType::DropDoor32: ReadDoor32(door); break;
       case DropFileType::None: break;
     }
   } catch (const RunTimeError& e) {

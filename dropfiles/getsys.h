@@ -17,6 +17,9 @@ void ReadChainTxt(Door& door);
 void ReadDorinfo(Door& door);
 void ReadSfdoors(Door& door);
 void ReadUserinfo(Door& door);
+// DOOR32.SYS: the line (CommType, CommHandle), the caller, level, minutes,
+// emulation and node; a local session for comm type 0, else COM1 at the baud.
+void ReadDoor32(Door& door);
 
 // The kind the drop-file path selects (None for a configuration error).
 DropFileType DropFileTypeForPath(std::string_view upperPath);

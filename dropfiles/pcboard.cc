@@ -55,17 +55,23 @@ void WriteRecord1(Door& door, std::string_view path, const std::array<uint8_t, N
   door.platform.files.WriteAt(path, 0, std::string_view(reinterpret_cast<const char*>(rec.data()), N));
 }
 
-// Four records, each at the end of the whole records the log holds then.
+// The four records of a goodbye in one write at the end of the whole records
+// the log holds, so that nodes sharing the log interleave whole goodbyes: an
+// append, or over an incomplete tail (which the four records always cover).
 void AppendCallerLog(Door& door) {
   Session& s = door.session;
   if (s.CallerLogPath.empty()) Fail(kErrBadFileName, "empty callers log path");
   const std::string path = CallerLogFile(s);
+  std::string records;
+  for (const std::string& line : CallerLogLines(s, door.platform.clock.Now())) records += CallerLogRecord(line);
   FileSystem& files = door.platform.files;
-  for (const std::string& line : CallerLogLines(s, door.platform.clock.Now())) {
-    int64_t length = files.Length(path);
-    int64_t n = length > 0 ? length / static_cast<int64_t>(callerlog::kSize) : 0;
-    files.WriteAt(path, n * static_cast<int64_t>(callerlog::kSize), CallerLogRecord(line));
-  }
+  const int64_t length = files.Length(path);
+  const int64_t size = static_cast<int64_t>(callerlog::kSize);
+  const int64_t whole = length > 0 ? length / size * size : 0;
+  if (length > whole)
+    files.WriteAt(path, whole, records);
+  else
+    files.Append(path, records);
 }
 
 // PCBOARD.DAT beside the PCBOARD.SYS at pcbSysPath (lines 29 and 30 into

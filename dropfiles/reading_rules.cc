@@ -37,8 +37,12 @@ std::vector<std::string> ReadDropLines(Door& door, std::string_view path, size_t
   return lines;
 }
 
-void WriteDropLines(Door& door, std::string_view path, const std::vector<std::string>& lines) {
-  door.platform.files.ReplaceFile(path, DosLines(lines));
+void KeepLineEnds(Session& s, DropFileType kind, const DosTextReader& in) { s.Kept.KeepLfEnds(kind, in.LfEnds()); }
+
+std::string_view DropLineEnd(const Session& s, DropFileType kind) { return s.Kept.LfEnds(kind) ? "\n" : "\r\n"; }
+
+void WriteDropLines(Door& door, DropFileType kind, std::string_view path, const std::vector<std::string>& lines) {
+  door.platform.files.ReplaceFile(path, DosLines(lines, door.session.Kept.LfEnds(kind)));
 }
 
 }  // namespace folvane

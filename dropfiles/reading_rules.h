@@ -1,5 +1,5 @@
 // The rules every drop-file reader and writer shares beside the text forms:
-// the first name, the size check, and the safe write-back.
+// the first name, the size check, the line ends, and the safe write-back.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +34,15 @@ std::unique_ptr<DosTextReader> OpenTextDropFile(Door& door, int64_t minimum, int
 // shorter: a reader that needs them all reads with DosTextReader::ReadLine.
 std::vector<std::string> ReadDropLines(Door& door, std::string_view path, size_t max_lines);
 
-// The one write-back helper for text drop files: the lines joined with CR LF
-// replace the file safely (old file intact on any failure, which is thrown).
-void WriteDropLines(Door& door, std::string_view path, const std::vector<std::string>& lines);
+// Notes for the writer of `kind` the line ends its file came with (LF alone
+// when the first line end the reader saw was a bare LF, else CR LF).
+void KeepLineEnds(Session& s, DropFileType kind, const DosTextReader& in);
+// The line end the writer of `kind` uses: "\n" or "\r\n".
+std::string_view DropLineEnd(const Session& s, DropFileType kind);
+
+// The one write-back helper for text drop files: the lines, each ended as the
+// file of `kind` was read, replace the file safely (old file intact on any
+// failure, which is thrown).
+void WriteDropLines(Door& door, DropFileType kind, std::string_view path, const std::vector<std::string>& lines);
 
 }  // namespace folvane

@@ -45,10 +45,10 @@ TEST(ReadingRules, DropLinesRoundTripOnRealFiles) {
   DoorFixture f;
   f.Write("drop.txt", std::string("one\r\ntwo\nstill two\r\n\0three", 26) + "\x1a" + "after");
   auto lines = ReadDropLines(f.door, "DROP.TXT", 10);
-  EXPECT_EQ((std::vector<std::string>{"one", "two\nstill two", "three"}), lines);
+  EXPECT_EQ((std::vector<std::string>{"one", "two", "still two", "three"}), lines);
   EXPECT_EQ((std::vector<std::string>{"one"}), ReadDropLines(f.door, "DROP.TXT", 1));
 
-  WriteDropLines(f.door, "DROP.TXT", {"a", "", "c "});
+  WriteDropLines(f.door, DropFileType::DropDoorSys, "DROP.TXT", {"a", "", "c "});
   EXPECT_EQ("a\r\n\r\nc \r\n", f.Read("drop.txt"));  // the existing name, found in any case
 }
 

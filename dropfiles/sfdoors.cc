@@ -75,6 +75,7 @@ void ReadSfdoors(Door& door) {
       default: kept.KeepText(kKind, n, line); break;  // 9, 17-20, 22, 23
     }
   }
+  KeepLineEnds(s, kKind, *in);
 }
 
 void WriteSfdoors(Door& door) {
@@ -115,7 +116,7 @@ void WriteSfdoors(Door& door) {
       s.HomePhone,
       s.UserCity,
   };
-  WriteDropLines(door, s.DropFilePath, lines);
+  WriteDropLines(door, kKind, s.DropFilePath, lines);
 }
 
 }  // namespace folvane

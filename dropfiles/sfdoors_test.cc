@@ -225,7 +225,7 @@ TEST(Sfdoors, DamagedFilesAreRefused) {
     std::string bytes;
   } cases[] = {
       {"31 lines", FirstLines(sample, 31)},
-      {"LF-only", LfOnly(sample)},
+      {"LF-only, 31 lines", LfOnly(FirstLines(sample, 31))},
       {"Ctrl-Z before line 32", CtrlZAfterLine(sample, 31)},
       {"5 bytes", "17\r\nJ"},  // no size check: the lines run out
   };

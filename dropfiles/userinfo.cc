@@ -31,6 +31,7 @@ void ReadUserinfo(Door& door) {
   {
     auto in = OpenDosText(door.platform.files, s.DropFilePath);
     for (int n = 1; n <= kLines; ++n) line[n] = in->ReadLine();
+    KeepLineEnds(s, kKind, *in);
   }
 
   for (int n : kKeptTexts) s.Kept.KeepText(kKind, n, line[n]);
@@ -73,7 +74,7 @@ void WriteUserinfo(Door& door) {
       kept_number(17),                        // 17
       kept_number(18),                        // 18
   };
-  WriteDropLines(door, s.DropFilePath, lines);
+  WriteDropLines(door, kKind, s.DropFilePath, lines);
 }
 
 }  // namespace folvane

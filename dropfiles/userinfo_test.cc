@@ -178,7 +178,7 @@ TEST(Userinfo, RefusedFiles) {
     int code;
   } cases[] = {
       {"USERINFO.DAT a line short", FirstLines(UserinfoBytes(), lines - 1), DoorSysBytes(), 62},
-      {"USERINFO.DAT with LF-only ends", LfOnly(UserinfoBytes()), DoorSysBytes(), 62},
+      {"USERINFO.DAT LF-only, a line short", LfOnly(FirstLines(UserinfoBytes(), lines - 1)), DoorSysBytes(), 62},
       {"USERINFO.DAT cut by a Ctrl-Z", WithLines(UserinfoBytes(), {{12, "\x1a"}}), DoorSysBytes(), 62},
       {"DOOR.SYS a line short", UserinfoBytes(), DoorSysBytes().substr(0, DoorSysBytes().rfind("4\r\n")), 62},
   };

@@ -44,7 +44,7 @@ void SysopChat(Door& door) {
 
   int length = end.MinuteOfDay() - startMinute;
   if (length < 0) length += 1440;  // past midnight
-  s.TimeAdjust = static_cast<int16_t>(s.TimeAdjust - length);
+  s.TimeAdjust = ToInt16(s.TimeAdjust - length);
   UpdateStatusBar(door);
   s.ChatActive = kOff1;
   // The interrupted input goes on with its own text, not the chat's last line.
@@ -57,6 +57,7 @@ void DosShell(Door& door) {
   NewLines(door, 1);
   WriteText(door, "Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0);
   NewLines(door, 1);
+  door.platform.serial.ComDrain();  // the shell blocks the door: the caller sees why first
 
   screen.SetView(1, kScreenRows);
   screen.SetColor(7, 0);

@@ -8,6 +8,7 @@
 #include "framework/input.h"
 #include "framework/testing/door_fixture.h"
 #include "framework/testing/session_files.h"
+#include "platform/ansi_console.h"
 
 namespace folvane {
 namespace {
@@ -76,6 +77,16 @@ TEST(SysopChat, ThePromptItInterruptedKeepsItsAnswer) {
   f.keyboard.Press(CharKey(kEsc), 40);
   f.Prompt(60);
   EXPECT_EQ("g", f.s.InputText) << "the menu answer typed before the chat, not the chat's Esc";
+}
+
+TEST(SysopChat, TimeGivenBackStopsAtTheFieldsLimit) {
+  ChatFixture f(DateTime{2026, 12, 22, 10, 0, 0});
+  f.s.TimeAdjust = -32766;
+  f.keyboard.Press(ExtKey(kScanF10), 1);
+  f.keyboard.Press(CharKey(kEsc), 5 * 60);
+  f.Prompt(5 * 60 + 5);
+  EXPECT_EQ(INT16_MIN, f.s.TimeAdjust) << "not wrapped round to time taken";
+  EXPECT_EQ(32767, f.s.MinutesLeft);
 }
 
 TEST(SysopChat, PastMidnightGivesBackFiveMinutes) {
@@ -161,6 +172,17 @@ TEST(DosShell, CallerIsToldAndWelcomedBack) {
   EXPECT_EQ(static_cast<int>(80 - press.size()) / 2, FindOnScreen(caller, press).column);
   EXPECT_TRUE(ScreenHas(f.screen, welcome));
   EXPECT_EQ("1 (2400) JANE DOE", f.screen.RowText(24).substr(0, 17));  // the bar is back
+}
+
+TEST(DosShell, TheCallerSeesTheNoticeWhileTheShellRuns) {
+  ChatFixture f(DateTime{2026, 12, 22, 10, 0, 0});
+  std::string seen;
+  f.system.during_shell = [&] { seen = f.serial.Delivered(); };
+  EXPECT_FALSE(f.Run(DosShell));
+  LocalScreen caller;
+  AnsiConsole(caller).Feed(seen);
+  EXPECT_TRUE(ScreenHas(caller, "Sysop has exited to DOS ...")) << "not held back until after the shell";
+  EXPECT_EQ(std::string::npos, seen.find("I'm back"));
 }
 
 TEST(DosShell, AShellThatCannotStartIsARunTimeError) {

@@ -89,6 +89,11 @@ void TimeCheck(Door& door) {
   Session& s = door.session;
   UpdateStatusBar(door);
   if (s.MinutesLeft < 2) {
+    // Fewer than 2 minutes is the time used up: the caller is told so and
+    // the BBS gets no minute back; the bar shows the same 0.
+    door.time_expired = true;
+    UpdateStatusBar(door);
+    door.end_reason = EndReason::kTimeExpired;
     NewLines(door, 1);
     WriteText(door, "Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0);
     ExitDoor(door, "Y");
@@ -98,6 +103,7 @@ void TimeCheck(Door& door) {
 
 void CarrierLost(Door& door) {
   Session& s = door.session;
+  door.end_reason = door.termination_seen ? EndReason::kSignal : EndReason::kHangUp;
   if (s.LocalDisplay == kYes16) {
     ClearScreen(door);
     LocalScreen& screen = door.platform.screen;
@@ -119,6 +125,7 @@ void IdleCheck(Door& door, float lastActivity) {
     NewLines(door, 2);
     WriteText(door, KeyboardTimeoutText(s.IdleLimit), 12, 0, 0, 1, 0, 0, 1, 1, 0);
     door.platform.clock.PauseSeconds(3);
+    door.end_reason = EndReason::kKeyboardTimeout;
     ExitDoor(door, "Y");
   }
   if (s.LocalMode != kOff1) return;

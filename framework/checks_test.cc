@@ -8,6 +8,7 @@
 #include "framework/dos_text.h"
 #include "framework/events.h"
 #include "framework/exit.h"
+#include "framework/input.h"
 #include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
 #include "framework/testing/session_files.h"
@@ -53,9 +54,9 @@ TEST(TimeCheck, EndsTheSessionWhenFewerThanTwoMinutesAreLeft) {
   EXPECT_EQ(2, f.s.MinutesLeft);
   EXPECT_FALSE(ScreenHas(f.screen, "Sorry, but your time has expired!"));
 
-  f.clock.Advance(60);  // 1 left: the next tick ends it
+  f.clock.Advance(60);  // 1 left: the next tick ends it, and the time is used up
   EXPECT_TRUE(f.Run(SafePoint));
-  EXPECT_EQ(1, f.s.MinutesLeft);
+  EXPECT_EQ(0, f.s.MinutesLeft);
   EXPECT_TRUE(ScreenHas(f.screen, "Sorry, but your time has expired!"));
   EXPECT_TRUE(ScreenHas(f.screen, "Thank you for using Folvane"));
 }
@@ -71,7 +72,65 @@ TEST(TimeCheck, TakenTimeEndsTheSessionAtTheNextTick) {
   EXPECT_FALSE(f.Run(SafePoint));  // no tick yet
   f.clock.Advance(1);
   EXPECT_TRUE(f.Run(SafePoint));
-  EXPECT_EQ(1, f.s.MinutesLeft);
+  EXPECT_EQ(0, f.s.MinutesLeft);
+}
+
+TEST(TimeCheck, ExpiredTimeIsWrittenBackAsUsedUp) {
+  // DOOR.SYS lines 18/19: 120 seconds, 2 minutes. At 10:01 one minute is
+  // left, which is fewer than 2: the caller is told the time has expired,
+  // and the BBS must not get that minute back.
+  DoorFixture f(At(10, 0));
+  std::vector<std::string> doorSys = SampleDoorSys();
+  doorSys[17] = "120";
+  doorSys[18] = "2";
+  WriteSessionFiles(f, doorSys, {});
+  f.door.command_line = "CONFIG.CFG";
+  f.s.DoorTitle = "Folvane";
+  f.s.IdleLimit = 300;
+  ASSERT_FALSE(f.Run(StartDoor));
+  EXPECT_TRUE(f.Run([](Door& d) { ReadInput(d, 2, 0, 7, 0); }));
+  EXPECT_NEAR(60, f.clock.Monotonic(), 0.1);
+  EXPECT_TRUE(ScreenHas(f.screen, "Sorry, but your time has expired!"));
+  EXPECT_EQ("  0", f.screen.RowText(25).substr(70, 3)) << "the bar says the same";
+  std::vector<std::string> lines = DosTextLines(f.Read("DOOR.SYS"));
+  ASSERT_GE(lines.size(), 19u);
+  EXPECT_EQ("0", lines[18]);
+  ASSERT_FALSE(f.system.diag.empty());
+  EXPECT_EQ("node 1: session end: time expired", f.system.diag.back());
+}
+
+TEST(TimeSums, StayInsideTheirFields) {
+  struct Case {
+    const char* name;
+    int16_t allowed, adjust;
+    int32_t level;
+    uint8_t scan;
+    int16_t wantAdjust;
+    int32_t wantLevel;
+    int16_t wantLeft;
+  } cases[] = {
+      {"32767 allowed, 5 more", 32767, 0, 100, kScanUp, -5, 100, 32767},
+      {"extra time at its limit", 60, -32766, 100, kScanUp, INT16_MIN, 100, 32767},
+      {"time taken at its limit", 60, 32766, 100, kScanDown, INT16_MAX, 100, 0},
+      {"top level, one up", 60, 0, INT32_MAX, kScanRight, 0, INT32_MAX, 60},
+      {"bottom level, one down", 60, 0, INT32_MIN, kScanLeft, 0, INT32_MIN, 60},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.UseLocalSession();
+    WithDoorSys(f);
+    ArmSysopKeys(f.door);
+    f.s.TimeAllowed = c.allowed;
+    f.s.TimeAdjust = c.adjust;
+    f.s.SecurityLevel = c.level;
+    f.keyboard.Press(ExtKey(c.scan), 1);
+    f.keyboard.Press(CharKey(kEnter), 40);  // after the first tick
+    f.Run([](Door& d) { ReadInput(d, 2, 0, 7, 0); });
+    EXPECT_EQ(c.wantAdjust, f.s.TimeAdjust) << c.name;
+    EXPECT_EQ(c.wantLevel, f.s.SecurityLevel) << c.name;
+    EXPECT_EQ(c.wantLeft, f.s.MinutesLeft) << c.name;
+    EXPECT_EQ(c.wantLeft < 2, ScreenHas(f.screen, "Sorry, but your time has expired!")) << c.name;
+  }
 }
 
 TEST(TimeCheck, PutsTheCursorBack) {

@@ -30,6 +30,9 @@ struct Events {
 
 inline constexpr double kTickSeconds = 30.0;
 
+// Why a session ended, for the diagnostic log.
+enum class EndReason { kNone, kQuit, kGoodbye, kHangUp, kTimeExpired, kKeyboardTimeout, kSysop, kSignal, kError };
+
 struct Door {
   explicit Door(Platform& p) : platform(p) {}
 
@@ -50,6 +53,19 @@ struct Door {
   std::string error_detail;
   // StartDoor armed the framework error trap.
   bool error_trap_armed = false;
+  // The configuration path as the command line gave it (upper-cased).
+  std::string config_path;
+  // Set by whoever ends the session; ExitDoor fills it from its mode otherwise.
+  EndReason end_reason = EndReason::kNone;
+  // The host asked the door to end (a termination signal), not a carrier loss.
+  bool termination_seen = false;
+  // The time ran out: the time left stays 0 from then on.
+  bool time_expired = false;
+  // Writes the drop file back; set once the drop file was read whole, so the
+  // error path can give the BBS its accounting.
+  void (*write_back)(Door&) = nullptr;
+  bool drop_file_written = false;
+  bool write_back_failed = false;
 };
 
 }  // namespace folvane

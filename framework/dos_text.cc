@@ -1,5 +1,7 @@
 #include "framework/dos_text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/run_time_error.h"
@@ -22,57 +24,112 @@ class MemoryFile : public InputFile {
   size_t pos_ = 0;
 };
 
-constexpr int kCtrlZ = 26;
+constexpr char kCtrlZ = 26;
+constexpr size_t kBufferBytes = 65536;
+// The bytes that stop a scan; the NUL after the buffer's data stops it too.
+constexpr char kStops[] = "\r\n\x1a";
 
 }  // namespace
+
+DosTextReader::DosTextReader(std::unique_ptr<InputFile> in) : in_(std::move(in)), name_(in_->Name()) {}
 
 DosTextReader::DosTextReader(std::string_view bytes) : in_(std::make_unique<MemoryFile>(bytes)) {}
 
 bool DosTextReader::Fill() {
   if (pos_ < buf_.size()) return true;
   if (ended_) return false;
-  buf_.resize(65536);
+  buf_.resize(kBufferBytes);
   size_t n = in_->Read(buf_.data(), buf_.size());
-  buf_.resize(n);
+  buf_.resize(n);  // keeps the NUL after the data that ends a scan
   pos_ = 0;
   if (n == 0) ended_ = true;
   return n > 0;
 }
 
-int DosTextReader::Peek() {
-  if (!Fill()) return -1;
-  auto c = static_cast<unsigned char>(buf_[pos_]);
-  if (c == kCtrlZ) {
+void DosTextReader::EndOfLine(bool bareLf) {
+  if (!seen_end_) lf_ends_ = bareLf;
+  seen_end_ = true;
+}
+
+bool DosTextReader::Take(std::string& out, size_t budget) {
+  while (budget > 0) {
+    if (!Fill()) return true;  // the end of the file ends the line
+    if (skip_lf_) {
+      skip_lf_ = false;
+      if (buf_[pos_] == '\n') {
+        ++pos_;
+        continue;
+      }
+    }
+    const char* p = buf_.data() + pos_;
+    const size_t avail = std::min(buf_.size() - pos_, budget);
+    const size_t n = std::min(std::strcspn(p, kStops), avail);
+    out.append(p, n);
+    pos_ += n;
+    budget -= n;
+    if (n == avail) continue;
+    const char c = buf_[pos_++];
+    --budget;
+    if (c == '\0') continue;  // dropped
+    if (c == kCtrlZ) {
+      ended_ = true;
+      buf_.clear();
+      pos_ = 0;
+      return true;
+    }
+    EndOfLine(c == '\n');
+    skip_lf_ = c == '\r';
+    return true;
+  }
+  return false;
+}
+
+bool DosTextReader::AtEnd() {
+  for (;;) {
+    if (!Fill()) return true;
+    if (skip_lf_ && buf_[pos_] == '\n') ++pos_;
+    skip_lf_ = false;
+    if (pos_ == buf_.size()) continue;
+    if (buf_[pos_] != kCtrlZ) return false;
     ended_ = true;
     buf_.clear();
     pos_ = 0;
-    return -1;
   }
-  return c;
 }
 
-bool DosTextReader::AtEnd() { return Peek() < 0; }
+bool DosTextReader::NextPiece(std::string& piece, bool& lineEnded) {
+  piece.clear();
+  if (!mid_line_ && AtEnd()) return false;
+  lineEnded = Take(piece, kPieceBytes);
+  mid_line_ = !lineEnded;
+  if (lineEnded) ++lines_;
+  return true;
+}
 
 bool DosTextReader::Next(std::string& line) {
   line.clear();
-  if (Peek() < 0) return false;
-  for (;;) {
-    int c = Peek();
-    if (c < 0) return true;
-    ++pos_;
-    if (c == '\r') {
-      if (Peek() == '\n') ++pos_;
-      return true;
-    }
-    if (c != 0) line += static_cast<char>(c);
-  }
+  if (!mid_line_ && AtEnd()) return false;
+  // One byte over the limit tells a line that is too long from one that just fits.
+  if (!Take(line, kMaxLineBytes + 1))
+    Fail(kErrOutOfStringSpace,
+         Where() + "line " + std::to_string(lines_ + 1) + " is longer than " + std::to_string(kMaxLineBytes) +
+             " bytes");
+  mid_line_ = false;
+  ++lines_;
+  return true;
 }
 
-std::string DosTextReader::ReadLine() {
+std::string DosTextReader::ReadLine(int needed) {
   std::string line;
-  if (!Next(line)) Fail(kErrInputPastEnd, "read past the end of a text file");
+  if (!Next(line)) {
+    std::string detail = Where() + (lines_ == 0 ? "is empty" : "ends after line " + std::to_string(lines_));
+    if (needed > 0) detail += ", " + std::to_string(needed) + " lines needed";
+    Fail(kErrInputPastEnd, detail);
+  }
   return line;
 }
+
+std::string DosTextReader::Where() const { return name_.empty() ? std::string() : name_ + ": "; }
 
 std::unique_ptr<DosTextReader> OpenDosText(FileSystem& files, std::string_view path) {
   return std::make_unique<DosTextReader>(files.OpenRead(path));
@@ -85,11 +142,12 @@ std::vector<std::string> DosTextLines(std::string_view bytes) {
   return lines;
 }
 
-std::string DosLines(const std::vector<std::string>& lines) {
+std::string DosLines(const std::vector<std::string>& lines, bool lfEnds) {
+  const std::string_view end = lfEnds ? "\n" : "\r\n";
   std::string out;
   for (const auto& l : lines) {
     out += l;
-    out += "\r\n";
+    out += end;
   }
   return out;
 }

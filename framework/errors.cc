@@ -1,5 +1,6 @@
 #include "framework/errors.h"
 
+#include "framework/diag.h"
 #include "framework/events.h"
 #include "framework/text_forms.h"
 #include "platform/big_text.h"
@@ -54,6 +55,24 @@ void AppendErrorLog(Door& door, const std::string& line) {
   }
 }
 
+void ErrorWait(Door& door, int units) {
+  if (units <= 0) return;
+  if (!door.keys.empty()) {  // typed before the failure, never read
+    door.keys.pop_front();
+    return;
+  }
+  Clock& clock = door.platform.clock;
+  double deadline = clock.Monotonic() + units * 18 / 18.2;
+  while (clock.Monotonic() < deadline) {
+    if (auto key = door.platform.keyboard.NextKey()) {
+      EventKind kind = TrappedEvent(door, *key);
+      if (kind != EventKind::kCount) MarkPending(door, kind);
+      return;
+    }
+    clock.WaitUntil(deadline);
+  }
+}
+
 void ErrorTrap(Door& door, const RunTimeError& error) {
   Session& s = door.session;
   s.ErrorPending = kOn1;
@@ -64,7 +83,7 @@ void ErrorTrap(Door& door, const RunTimeError& error) {
   screen.SetColor(7, 0);
   screen.Clear();
   BigText(screen, "ERROR!", "", 8, 15, TextAttr(12, 0));
-  WaitOrKey(door.platform, 5);
+  ErrorWait(door, 5);
   SafePoint(door);
   door.error_detail = error.detail;
   ReportError(door, s.ErrorCode, s.ErrorLocation);
@@ -89,11 +108,26 @@ void ReportError(Door& door, int16_t code, int16_t location) {
     screen.Print(door.error_detail);
     screen.NewLine();
   }
-  WaitOrKey(door.platform, 2);
+  ErrorWait(door, 2);
   screen.Bell();
   AppendErrorLog(door, ErrorLogLine(code, location, door.platform.clock.Now()));
+  LogFailure(door, code, door.error_detail);
+  // The BBS still gets its accounting: the drop file goes back as after a
+  // silent end, unless writing it back is what failed.
+  if (door.write_back && !door.drop_file_written && !door.write_back_failed) {
+    door.write_back_failed = true;  // a failure inside is not tried again
+    try {
+      door.write_back(door);
+    } catch (const RunTimeError& e) {
+      LogFailure(door, e.code, "write-back: " + e.detail);
+    } catch (const std::bad_alloc&) {
+      LogFailure(door, kErrOutOfMemory, "write-back");
+    }
+  }
   if (door.platform.serial.IsOpen()) door.platform.serial.ComClose();
   door.config.reset();
+  door.end_reason = EndReason::kError;
+  LogSessionEnd(door);
   EndProgram();
 }
 

@@ -51,22 +51,30 @@ EventKind EventForKey(Key key) {
   }
 }
 
+EventKind TrappedEvent(const Door& door, Key key) {
+  EventKind kind = EventForKey(key);
+  if (kind == EventKind::kCount) return kind;
+  return door.events.enabled[Index(kind)] && door.events.handler[Index(kind)] ? kind : EventKind::kCount;
+}
+
+void MarkPending(Door& door, EventKind kind) { door.events.pending[Index(kind)] = true; }
+
 void PumpKeys(Door& door) {
   while (auto key = door.platform.keyboard.NextKey()) {
-    EventKind kind = EventForKey(*key);
-    if (kind != EventKind::kCount && door.events.enabled[Index(kind)] && door.events.handler[Index(kind)]) {
-      door.events.pending[Index(kind)] = true;
-    } else {
-      door.keys.push_back(*key);
-    }
+    EventKind kind = TrappedEvent(door, *key);
+    if (kind != EventKind::kCount) MarkPending(door, kind);
+    else door.keys.push_back(*key);
   }
 }
 
 void SafePoint(Door& door) {
   Events& ev = door.events;
   PumpKeys(door);
-  if (door.platform.serial.TakeCarrierNotice() || door.platform.system.TerminationRequested())
-    ev.pending[Index(EventKind::Carrier)] = true;
+  // Both are asked: a termination signal also hangs the line up, and the
+  // diagnostic log tells the two apart.
+  bool carrier = door.platform.serial.TakeCarrierNotice();
+  if (door.platform.system.TerminationRequested()) door.termination_seen = true;
+  if (carrier || door.termination_seen) ev.pending[Index(EventKind::Carrier)] = true;
   if (ev.enabled[Index(EventKind::Tick)]) {
     double now = door.platform.clock.Monotonic();
     if (now >= ev.next_tick) {

@@ -27,5 +27,9 @@ double NextTickTime(const Door& door);
 
 // The trapped event for a key, or kCount when the key is not one of them.
 EventKind EventForKey(Key key);
+// The event this key raises now (trapped and armed), or kCount.
+EventKind TrappedEvent(const Door& door, Key key);
+// Marks an event pending, to run at the next safe point.
+void MarkPending(Door& door, EventKind kind);
 
 }  // namespace folvane

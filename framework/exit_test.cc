@@ -45,6 +45,34 @@ TEST(ExitDoor, GoodbyeHangsUpARemoteCaller) {
   EXPECT_NE(std::string::npos, f.serial.Sent().find("Thanks for calling, JANE!"));
 }
 
+TEST(ExitDoor, GoodbyeHangsUpAsTheLineCan) {
+  using Kind = SerialPort::HangUpKind;
+  struct Case {
+    Kind kind;
+    std::vector<std::string> tail;
+  } cases[] = {
+      {Kind::kModem,
+       {"notice off", "pause 2", "dtr 0", "pause 2", "dtr 1", "pause 2", "send ATH1\r\n", "pause 2", "close"}},
+      {Kind::kSocket, {"notice off", "shutdown", "close"}},
+      {Kind::kNone, {"notice off", "close"}},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.UseRemoteSession();
+    f.serial.SetHangUpKind(c.kind);
+    f.s.DropFileType = DropFileType::None;
+    f.Run([](Door& d) { ExitDoor(d, "G"); });
+    auto& log = f.serial.Log();
+    auto notice_off = std::find(log.begin(), log.end(), "notice off");
+    ASSERT_NE(log.end(), notice_off);
+    EXPECT_EQ(c.tail, std::vector<std::string>(notice_off, log.end())) << static_cast<int>(c.kind);
+    // The goodbye lines reached the caller before the hang-up began.
+    std::string before;
+    for (auto it = log.begin(); it != notice_off; ++it) before += *it;
+    EXPECT_NE(std::string::npos, before.find("Thanks for calling, JANE!")) << static_cast<int>(c.kind);
+  }
+}
+
 TEST(ExitDoor, GoodbyeInALocalSessionSendsNothing) {
   DoorFixture f;
   f.UseLocalSession();

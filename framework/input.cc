@@ -9,6 +9,7 @@
 #include "framework/checks.h"
 #include "framework/events.h"
 #include "framework/output.h"
+#include "framework/text_forms.h"
 #include "platform/key_codes.h"
 #include "status/status_bar.h"
 
@@ -96,10 +97,11 @@ struct Input {
     Session& ses = s();
     if (key.extended()) {
       switch (key.scan) {
-        case kScanUp: ses.TimeAdjust = static_cast<int16_t>(ses.TimeAdjust - kAdjustStep); UpdateStatusBar(door); break;
-        case kScanDown: ses.TimeAdjust = static_cast<int16_t>(ses.TimeAdjust + kAdjustStep); UpdateStatusBar(door); break;
-        case kScanLeft: --ses.SecurityLevel; UpdateStatusBar(door); break;
-        case kScanRight: ++ses.SecurityLevel; UpdateStatusBar(door); break;
+        // Each sum stays inside its field (ToInt16 and ToInt32 saturate).
+        case kScanUp: ses.TimeAdjust = ToInt16(ses.TimeAdjust - kAdjustStep); UpdateStatusBar(door); break;
+        case kScanDown: ses.TimeAdjust = ToInt16(ses.TimeAdjust + kAdjustStep); UpdateStatusBar(door); break;
+        case kScanLeft: ses.SecurityLevel = ToInt32(ses.SecurityLevel - 1.0); UpdateStatusBar(door); break;
+        case kScanRight: ses.SecurityLevel = ToInt32(ses.SecurityLevel + 1.0); UpdateStatusBar(door); break;
         case kScanHome: ToggleKeyHelp(door); break;
         default: break;
       }

@@ -31,6 +31,116 @@ std::string Blanks(size_t n) { return std::string(n, ' '); }
 
 bool IsExitAnswer(const std::string& answer) { return answer == "E" || answer == "e"; }
 
+// One line of a shown file, taken piece by piece as the reader hands it out,
+// so that a line of any length is shown in bounded memory. A line that fits
+// in one piece is shown whole; a longer one has its kind told from its first
+// characters, its colour markers looked for in its first piece, and whether
+// it places the cursor itself from its last characters.
+class PagedLine {
+ public:
+  // Shows the piece; true once the line has ended.
+  bool Show(Door& door, std::string_view piece, bool ended) {
+    if (!started_) {
+      // The kind needs the first 5 characters (a run of NULs may come first).
+      std::string_view first = piece;
+      if (!head_.empty() || (!ended && piece.size() < kAnsiHeadChars)) {
+        head_ += piece;
+        if (!ended && head_.size() < kAnsiHeadChars) return false;
+        first = head_;
+      }
+      started_ = true;
+      ansi_ = ended ? IsAnsiLine(first) : StartsAnsi(first);
+      ShowFirst(door, first, ended);
+      NoteTail(first);
+    } else {
+      ShowMore(door, piece);
+      NoteTail(piece);
+    }
+    if (ended) Finish(door);
+    return ended;
+  }
+  // The line took a screen line of its own (the page count).
+  bool Counts() const { return !(ansi_ && EndsInAnsi(tail_)); }
+
+ private:
+  static constexpr size_t kAnsiHeadChars = 5;
+  static constexpr size_t kAnsiTailChars = 7;
+
+  static bool StartsAnsi(std::string_view text) { return IsAnsiLine(text.substr(0, kAnsiHeadChars)); }
+
+  void ShowFirst(Door& door, std::string_view text, bool whole) {
+    Session& s = door.session;
+    if (!ansi_) {
+      WriteText(door, text, kBrightWhite, 0, 0, 0, 0, 0, whole ? 1 : 0, 0, 0);
+      wrote_whole_ = whole;
+      if (s.LocalDisplay == kYes16) NoteLocalCursor(door);
+      return;
+    }
+    if (s.LocalDisplay == kYes16) door.platform.screen.Locate(s.CursorRow, s.CursorColumn);
+    ShowMore(door, text, whole);
+  }
+
+  // The rest of a line goes on where the line left both screens.
+  void ShowMore(Door& door, std::string_view text, bool nulAfter = false) {
+    Session& s = door.session;
+    if (text.empty() && !nulAfter) return;
+    if (s.LocalDisplay == kYes16) {
+      LocalScreen& screen = door.platform.screen;
+      // A handler between two pieces (the status bar) may have moved the cursor.
+      if (local_row_ > 0) screen.Locate(local_row_, local_column_);
+      if (ansi_) {
+        door.platform.system.DosConsoleWrite(text);
+      } else {
+        screen.SetColor(kBrightWhite, 0);
+        screen.Print(text);
+      }
+      NoteLocalCursor(door);
+    }
+    if (s.LocalMode != kOn1) {
+      if (nulAfter) {
+        std::string out(text);
+        out += '\0';
+        door.platform.serial.ComSend(out);
+      } else {
+        door.platform.serial.ComSend(text);
+      }
+    }
+    sent_nul_ = nulAfter;
+  }
+
+  void Finish(Door& door) {
+    Session& s = door.session;
+    if (!ansi_) {
+      if (!wrote_whole_) NewLines(door, 1);
+      return;
+    }
+    if (!sent_nul_ && s.LocalMode != kOn1) door.platform.serial.ComSend(std::string_view("\0", 1));
+    if (Counts()) {
+      ++s.CursorRow;
+      s.CursorColumn = 1;
+      if (s.LocalMode != kOn1) door.platform.serial.ComSend(kCrLfText);
+    }
+  }
+
+  void NoteLocalCursor(Door& door) {
+    local_row_ = door.platform.screen.Row();
+    local_column_ = door.platform.screen.Column();
+  }
+
+  void NoteTail(std::string_view text) {
+    tail_ += text.substr(text.size() > kAnsiTailChars ? text.size() - kAnsiTailChars : 0);
+    if (tail_.size() > kAnsiTailChars) tail_.erase(0, tail_.size() - kAnsiTailChars);
+  }
+
+  bool started_ = false;
+  bool ansi_ = false;
+  bool wrote_whole_ = false;  // a plain line written whole, line break included
+  bool sent_nul_ = false;     // the NUL after an ANSI line went with its last text
+  std::string head_;  // the first characters while fewer than 5 have come
+  std::string tail_;  // the last 7 characters so far
+  int local_row_ = 0, local_column_ = 0;  // where the line's text ends on the local screen
+};
+
 }  // namespace
 
 void PressEnter(Door& door) {
@@ -87,29 +197,14 @@ void ShowFile(Door& door, std::string_view fileName, int16_t closingPrompt) {
   int lineCount = 1;
   {
     std::unique_ptr<DosTextReader> file = OpenDosText(door.platform.files, name);
-    std::string line;
-    while (file->Next(line)) {
+    PagedLine line;
+    std::string piece;
+    bool ended = false;
+    while (file->NextPiece(piece, ended)) {
       SafePoint(door);
-      if (IsAnsiLine(line)) {
-        const bool placesCursor = EndsInAnsi(line);
-        if (s.LocalDisplay == kYes16) {
-          door.platform.screen.Locate(s.CursorRow, s.CursorColumn);
-          door.platform.system.DosConsoleWrite(line);
-        }
-        if (s.LocalMode != kOn1) {
-          line += '\0';
-          door.platform.serial.ComSend(line);
-        }
-        if (!placesCursor) {
-          ++s.CursorRow;
-          s.CursorColumn = 1;
-          if (s.LocalMode != kOn1) door.platform.serial.ComSend(kCrLfText);
-          ++lineCount;
-        }
-      } else {
-        WriteText(door, line, kBrightWhite, 0, 0, 0, 0, 0, 1, 0, 0);
-        ++lineCount;
-      }
+      if (!line.Show(door, piece, ended)) continue;
+      if (line.Counts()) ++lineCount;
+      line = PagedLine();
       if (lineCount > kPageLines) {
         ContinueOrExit(door);
         if (IsExitAnswer(s.InputText)) break;

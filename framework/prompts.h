@@ -15,9 +15,10 @@ namespace folvane {
 void PressEnter(Door& door);
 // "Press <ENTER> to Continue or <E> to Exit"; the caller tests InputText for "E".
 void ContinueOrExit(Door& door);
-// Shows a file 21 counted lines a page, streaming it line by line; "File not
-// found!" when missing; closingPrompt 1 runs PressEnter at the end. InputText
-// holds the last continue-prompt answer.
+// Shows a file 21 counted lines a page, reading it a bounded piece at a time
+// with a safe point between pieces (a line of any length, in bounded memory);
+// "File not found!" when missing or not a regular file; closingPrompt 1 runs
+// PressEnter at the end. InputText holds the last continue-prompt answer.
 void ShowFile(Door& door, std::string_view fileName, int16_t closingPrompt);
 
 }  // namespace folvane

@@ -1,10 +1,14 @@
 #include "framework/prompts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "framework/events.h"
+#include "framework/output.h"
 #include "framework/testing/door_fixture.h"
 #include "platform/ansi_console.h"
 
@@ -215,11 +219,48 @@ TEST_F(ShowFileTest, LinesEndingInSequencesAreNotCounted) {
   EXPECT_EQ(1, f.s.CursorRow);
 }
 
-TEST_F(ShowFileTest, LfOnlyFileIsOneLine) {
-  f.Write("UNIX", "one\ntwo\nthree\n");
+// Lines ended by LF alone, CR alone or a mix reach the caller with CR LF and
+// are counted as lines: no staircase, and the page ends after 21 of them.
+TEST_F(ShowFileTest, LfAndMixedLineEndsAreLines) {
+  const std::string art = kEscape + "[1;33mtitle";
+  f.Write("UNIX", "one\ntwo\r\nthree\rfour\n" + art + "\n");
   ShowFile(f.door, "UNIX", 0);
-  EXPECT_EQ(kClearScreen + PlainLine(1, "one\ntwo\nthree\n"), f.serial.Sent());
-  EXPECT_EQ(2, f.s.CursorRow);
+  EXPECT_EQ(kClearScreen + PlainLine(1, "one") + PlainLine(2, "two") + PlainLine(3, "three") + PlainLine(4, "four") +
+                art + '\0' + kCrLf,
+            f.serial.Sent());
+  EXPECT_EQ(6, f.s.CursorRow);
+  for (int row = 1; row <= 4; ++row)
+    EXPECT_NE(' ', TerminalRow(f.serial.Sent(), row)[0]) << "row " << row << " starts at column 1";
+
+  DoorFixture g;
+  g.UseRemoteSession();
+  std::string lf;
+  for (int i = 1; i <= 25; ++i) lf += "line " + std::to_string(i) + "\n";
+  g.Write("LF25", lf);
+  g.serial.CallerSends("x");
+  ShowFile(g.door, "LF25", 0);
+  EXPECT_EQ(1u, Count(g.serial.Sent(), "to Exit"));
+  EXPECT_EQ("line 22", g.screen.RowText(1).substr(0, 7)) << "line 22 opens the second page";
+}
+
+// A line longer than the reader's piece is shown piece by piece with the
+// same bytes as a short line, and counts as one line.
+TEST_F(ShowFileTest, LongLinesGoOutAsTheyWouldWhole) {
+  const size_t piece = DosTextReader::kPieceBytes;
+  std::string plain = "{Long{ ";
+  while (plain.size() < 3 * piece + 1000) plain += "words " + std::to_string(plain.size()) + " ";
+  const std::string raw = kEscape + "[2J" + std::string(2 * piece, 'a') + "ends" + kEscape + "[0m";
+  const std::string rawThenLine = kEscape + "[1;31m" + std::string(piece + 10, 'b');
+  f.Write("LONG", plain + kCrLf + raw + kCrLf + rawThenLine + "\nlast\n");
+  ShowFile(f.door, "LONG", 0);
+
+  DoorFixture whole;  // the same text as one WriteText
+  whole.UseRemoteSession();
+  WriteText(whole.door, plain, 15, 0, 0, 0, 0, 0, 1, 0, 0);
+  EXPECT_EQ(kClearScreen + whole.serial.Sent() + raw + '\0' + rawThenLine + '\0' + kCrLf + PlainLine(3, "last"),
+            f.serial.Sent());
+  EXPECT_EQ(raw + rawThenLine, f.system.console_text);
+  EXPECT_EQ(4, f.s.CursorRow) << "the plain line and the raw line without a closing sequence count once each";
 }
 
 TEST_F(ShowFileTest, EmptyFile) {
@@ -244,6 +285,50 @@ TEST_F(ShowFileTest, MissingFile) {
   EXPECT_EQ(0, f.screen.Bells());
   EXPECT_EQ("pause 2", f.serial.Log().back());
   EXPECT_EQ(1, f.serial.ComCharsWaiting()) << "nothing was read";
+}
+
+// NULs are dropped wherever they are: a line that opens with more of them
+// than a piece holds is still told by its first characters.
+TEST_F(ShowFileTest, LineOpeningWithARunOfNuls) {
+  const std::string art = kEscape + "[2J" + kEscape + "[1;33mtitle";
+  f.Write("NULS", std::string(DosTextReader::kPieceBytes + 3, '\0') + art + kCrLf + std::string(70000, '\0') + "ab" +
+                      kCrLf);
+  ShowFile(f.door, "NULS", 0);
+  EXPECT_EQ(kClearScreen + art + '\0' + kCrLf + PlainLine(2, "ab"), f.serial.Sent());
+}
+
+// A handler that runs between two pieces of a long line and moves the local
+// cursor (as the status bar's redraw does) does not move the line's text.
+TEST_F(ShowFileTest, LongLineGoesOnWhereItWasAfterAHandler) {
+  InstallHandler(f.door, EventKind::Tick, [](Door& d) {
+    d.platform.screen.Locate(5, 5);
+    d.platform.screen.SetColor(7, 0);
+    d.events.next_tick = 0;  // again at the next safe point
+  });
+  StartTicks(f.door);
+  f.door.events.next_tick = 0;
+  const size_t piece = DosTextReader::kPieceBytes;
+  f.Write("LONG", std::string(2 * piece + 2, 'x') + "\r\n");  // 1638 rows of 80 and 34
+  ShowFile(f.door, "LONG", 0);
+  int last = kTextRows;
+  while (last > 1 && f.screen.RowText(last)[0] != 'x') --last;
+  EXPECT_EQ(std::string(34, 'x') + std::string(46, ' '), f.screen.RowText(last));
+  EXPECT_EQ(AttrFor(15, 0), f.screen.Attr(last, 34));
+  EXPECT_EQ(std::string(80, 'x'), f.screen.RowText(last - 1));
+  EXPECT_EQ(AttrFor(15, 0), f.screen.Attr(last - 1, 80));
+}
+
+// A pipe or a device in an issue's place is no file to show: the door says
+// so and goes on, without waiting on it.
+TEST_F(ShowFileTest, PipeOrDeviceIsNotFound) {
+  ASSERT_EQ(0, mkfifo(f.Path("PIPE").c_str(), 0600));
+  ASSERT_EQ(0, symlink("/dev/zero", f.Path("ZERO").c_str()));
+  for (const char* name : {"PIPE", "ZERO"}) {
+    f.serial.ClearSent();
+    ShowFile(f.door, name, 1);
+    EXPECT_NE(std::string::npos, f.serial.Sent().find(kLightRedOnBlack + "File not found!\a" + kCrLf)) << name;
+    EXPECT_EQ(0u, Count(f.serial.Sent(), kClearScreen)) << name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "framework/session.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace folvane {
 
 const KeptValue& KeptValues::At(DropFileType kind, int line) const {
@@ -17,9 +20,9 @@ void UpdateTime(Session& s, int minuteOfDay) {
   s.DoorMinutes = static_cast<int16_t>(s.NowMinute - s.DoorEntryMinute);
   int used = s.NowMinute - s.LogonMinute;
   if (used < 0) used += 1440;
-  s.MinutesUsed = static_cast<int16_t>(used);
-  int left = s.TimeAllowed - s.TimeAdjust - s.DoorMinutes;
-  s.MinutesLeft = static_cast<int16_t>(left < 1 ? 0 : left);
+  s.MinutesUsed = static_cast<int16_t>(std::min(used, int{INT16_MAX}));
+  int left = s.TimeAllowed - s.TimeAdjust - s.DoorMinutes;  // 32767 + 5 extra stays 32767
+  s.MinutesLeft = static_cast<int16_t>(std::clamp(left, 0, int{INT16_MAX}));
 }
 
 }  // namespace folvane

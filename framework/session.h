@@ -30,6 +30,12 @@ enum class DropFileType {
   DropDoor32,
 };
 
+// DOOR32.SYS comm types (CommType) and the handle that names no descriptor.
+inline constexpr int16_t kCommLocal = 0;
+inline constexpr int16_t kCommSerial = 1;
+inline constexpr int16_t kCommTelnet = 2;
+inline constexpr int32_t kNoCommHandle = -1;
+
 // A value a reader kept for one line or field position, in the form it was kept in.
 struct KeptValue {
   enum class Form { Text, Int16, Int32, Double };
@@ -51,6 +57,15 @@ struct KeptValues {
   }
   // The kept value, or an empty text when the reader kept nothing there.
   const KeptValue& At(DropFileType kind, int line) const;
+
+  // Per kind, whether its text file came with LF-only line ends, so that the
+  // writer puts it back in the same style (CR LF when nothing was kept).
+  std::map<DropFileType, bool> lf_ends;
+  void KeepLfEnds(DropFileType kind, bool lf) { lf_ends[kind] = lf; }
+  bool LfEnds(DropFileType kind) const {
+    auto k = lf_ends.find(kind);
+    return k != lf_ends.end() && k->second;
+  }
 };
 
 struct Session {
@@ -97,8 +112,8 @@ struct Session {
   int16_t LocalMode = 0;        // 1/0
   int16_t ErrorCorrecting = 0;  // non-zero = yes; 1 from most readers, -1 from CALLINFO.BBS
   int16_t NodeNumber = 0;
-  int16_t CommType = 0;     // DOOR32.SYS: 0 local, 1 serial, 2 telnet
-  int32_t CommHandle = -1;  // DOOR32.SYS: the descriptor the host left open, -1 none
+  int16_t CommType = kCommLocal;        // DOOR32.SYS: 0 local, 1 serial, 2 telnet
+  int32_t CommHandle = kNoCommHandle;  // DOOR32.SYS: the descriptor the host left open
 
   // Time.
   int16_t TimeAllowed = 0;

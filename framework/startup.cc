@@ -3,6 +3,7 @@
 #include "dropfiles/getsys.h"
 #include "framework/chat.h"
 #include "framework/checks.h"
+#include "framework/diag.h"
 #include "framework/errors.h"
 #include "framework/events.h"
 #include "framework/exit.h"
@@ -13,7 +14,22 @@
 namespace folvane {
 namespace {
 
-void ExitOnF8(Door& door) { ExitDoor(door, "Y"); }
+// The configuration lines the framework reads.
+constexpr int kConfigLines = 4;
+
+void ExitOnF8(Door& door) {
+  door.end_reason = EndReason::kSysop;
+  ExitDoor(door, "Y");
+}
+
+// A start-up failure that ends the program without the error trap: its
+// reason in the diagnostic log, then the end.
+[[noreturn]] void EndAtStartUp(Door& door, const std::string& why) {
+  LogNote(door, why);
+  door.end_reason = EndReason::kError;
+  LogSessionEnd(door);
+  EndProgram();
+}
 
 void InstallKeyHandlers(Door& door) {
   InstallHandler(door, EventKind::F3, TogglePrinterKey);
@@ -47,7 +63,8 @@ void EnableKeyHandlers(Door& door) {
   }
   door.platform.clock.PauseSeconds(2);
   door.config.reset();
-  EndProgram();
+  EndAtStartUp(door, "configuration error: " + door.config_path + ": line 1 (" + door.session.DropFilePath +
+                         ") names no drop-file kind");
 }
 
 [[noreturn]] void NoConfigurationFile(Door& door) {
@@ -60,15 +77,17 @@ void EnableKeyHandlers(Door& door) {
   screen.Locate(20, 20);
   screen.Print("No Configuration file has been specified!");
   WaitOrKey(door.platform, 5);
-  EndProgram();
+  EndAtStartUp(door, "no configuration file on the command line");
 }
 
 }  // namespace
 
-std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq) {
-  std::string line = Upper(commandLine);
-  // The IRQ switch is a word of its own: "/" and one or two characters. A "/"
-  // inside a word belongs to a path, since Linux paths are full of them.
+std::string ConfigPathAsTyped(std::string_view commandLine, int16_t& irq) {
+  std::string line(commandLine);
+  // The IRQ switch is a word of its own: "/", a character, and anything
+  // after it without another "/". A "/" inside a word belongs to a path,
+  // since Linux paths are full of them; a lone first word is a switch only
+  // when short ("/3"), as a path it would name a file in the root.
   size_t pos = 0;
   bool first = true;
   while (pos < line.size()) {
@@ -77,7 +96,8 @@ std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq
     size_t end = line.find(' ', start);
     if (end == std::string::npos) end = line.size();
     bool last = line.find_first_not_of(' ', end) == std::string::npos;
-    if (line[start] == '/' && end - start <= 3 && (!first || last)) {
+    bool slash_word = line[start] == '/' && line.find('/', start + 1) >= end;
+    if (slash_word && (first ? last && end - start <= 3 : true)) {
       char c = start + 1 < end ? line[start + 1] : '\0';
       irq = (c >= '0' && c <= '9') ? static_cast<int16_t>(c - '0') : 0;
       line.resize(start);
@@ -87,6 +107,19 @@ std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq
     pos = end;
   }
   return Trim(line);
+}
+
+std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq) {
+  return Upper(ConfigPathAsTyped(commandLine, irq));
+}
+
+void OpenCallersLine(Door& door) {
+  Session& s = door.session;
+  SerialPort& port = door.platform.serial;
+  door.port_irq = s.ComIrq;
+  if (s.DropFileType == DropFileType::DropDoor32) port.SetHostLine(s.CommHandle, s.CommType == 2);
+  port.ComOpen(s.ComPort, s.ComIrq, 8, 0, 0, 2);
+  port.SetCarrierNotice(true);
 }
 
 void StartDoor(Door& door) {
@@ -103,6 +136,9 @@ void StartDoor(Door& door) {
     p.screen.Print("This program requires the use of DOS 3.x and above!!");
     p.screen.Bell();
     WaitOrKey(door.platform, 5);
+    LogNote(door, "the system's version " + std::to_string(v.major) + "." + std::to_string(v.minor) +
+                      " is below 3");
+    door.end_reason = EndReason::kError;
     ExitDoor(door, "N");
   }
 
@@ -121,23 +157,33 @@ void StartDoor(Door& door) {
   s.LastActivity = static_cast<float>(now.SecondsSinceMidnight());
   s.LogoffRequested = kOff1;
 
-  std::string configPath = ConfigPathFromCommandLine(door.command_line, s.ComIrq);
+  door.config_path = ConfigPathAsTyped(door.command_line, s.ComIrq);
+  std::string configPath = Upper(door.config_path);
   if (configPath.empty()) NoConfigurationFile(door);
 
   door.error_trap_armed = true;
+  // Paths are shown and created as they were written, not upper-cased.
+  if (size_t at = Upper(door.command_line).find(configPath); at != std::string::npos)
+    p.files.NoteSpelling(door.command_line.substr(at, configPath.size()));
   door.config = OpenDosText(p.files, configPath);
-  s.DropFilePath = Upper(Trim(door.config->ReadLine()));
-  s.BbsName = Trim(door.config->ReadLine());
-  s.SysopFirstName = Trim(door.config->ReadLine());
-  s.SysopLastName = Trim(door.config->ReadLine());
+  const std::string dropFileLine = Trim(door.config->ReadLine(kConfigLines));
+  p.files.NoteSpelling(dropFileLine);
+  s.DropFilePath = Upper(dropFileLine);
+  s.BbsName = Trim(door.config->ReadLine(kConfigLines));
+  s.SysopFirstName = Trim(door.config->ReadLine(kConfigLines));
+  s.SysopLastName = Trim(door.config->ReadLine(kConfigLines));
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
 
   DropFileType kind = DropFileTypeForPath(s.DropFilePath);
   if (kind == DropFileType::None) ConfigurationError(door);
   RunDropFileReader(door, kind);
+  // A write-back killed before its rename may have left a copy, password included.
+  p.files.RemoveStaleTemporaries(s.DropFilePath);
+  door.write_back = WriteBackAtEnd;  // read whole: every ending gives it back
 
   door.security_at_start = s.SecurityLevel;
-  s.LocalMode = s.BaudText == "LOCAL" ? kOn1 : kOff1;
+  bool door32Local = s.DropFileType == DropFileType::DropDoor32 && s.CommType == 0;
+  s.LocalMode = s.BaudText == "LOCAL" || door32Local ? kOn1 : kOff1;
   PumpKeys(door);  // keys pressed before the trap is armed stay ordinary keys
   EnableKeyHandlers(door);
   InstallHandler(door, EventKind::Tick, TimeCheck);
@@ -146,12 +192,12 @@ void StartDoor(Door& door) {
   InstallHandler(door, EventKind::Carrier, CarrierLost);
 
   if (s.LocalMode == kOn1) {
+    LogSessionStart(door);
     ClearScreen(door);
     return;
   }
-  door.port_irq = s.ComIrq;
-  p.serial.ComOpen(s.ComPort, s.ComIrq, 8, 0, 0, 2);
-  p.serial.SetCarrierNotice(true);
+  OpenCallersLine(door);
+  LogSessionStart(door);
   ClearScreen(door);
 }
 

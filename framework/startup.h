@@ -12,10 +12,18 @@ namespace folvane {
 
 void StartDoor(Door& door);
 
+// Opens the caller's line for a remote session: ComPort, the IRQ switch,
+// 8N1, speed 0, RTS/CTS; DOOR32.SYS hands the line the descriptor its host
+// named first (CommHandle; CommType 2 speaks telnet). Enables the notice.
+void OpenCallersLine(Door& door);
+
 // The configuration path of a command line, upper-cased and trimmed. The IRQ
-// switch is a word of "/" and one or two characters ("/3"); the character
-// after its "/" goes to irq (a non-digit gives 0) and the rest is ignored.
+// switch is a later word of "/" and characters without another "/" ("/3",
+// "/123"), or a lone short one; the character after its "/" goes to irq (a
+// non-digit gives 0) and the rest is ignored.
 std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq);
+// The same path as typed (not upper-cased), for the sysop's messages.
+std::string ConfigPathAsTyped(std::string_view commandLine, int16_t& irq);
 
 // Runs the application's main routine to its end: run-time errors go to the
 // error trap once StartDoor armed it; ProgramEnd ends the run. Never throws.

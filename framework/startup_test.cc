@@ -28,6 +28,10 @@ TEST(StartDoor, CommandLine) {
       {"/srv/bbs/folvane.cfg /3", "/SRV/BBS/FOLVANE.CFG", 3},
       {"/srv/bbs/folvane.cfg", "/SRV/BBS/FOLVANE.CFG", 0},
       {"demo/my.cfg /12 extra", "DEMO/MY.CFG", 1},
+      {"C:\\DOOR\\QZ.CFG /123", "C:\\DOOR\\QZ.CFG", 1},
+      {"/srv/bbs/qz.cfg /987 more words", "/SRV/BBS/QZ.CFG", 9},
+      {"/srv/bbs/qz.cfg /etc/other", "/SRV/BBS/QZ.CFG /ETC/OTHER", 0},
+      {"/123", "/123", 0},
   };
   for (const auto& c : cases) {
     int16_t irq = 0;
@@ -48,16 +52,78 @@ TEST(StartDoor, MissingConfigurationFile) {
   DoorFixture f;
   f.RunProgram(f.Path("nothing.cfg"), StartOnly);
   EXPECT_TRUE(ScreenHas(f.screen, "File not found  Aborting......."));
-  EXPECT_TRUE(ScreenHas(f.screen, "NOTHING.CFG: No such file or directory")) << "the sysop sees which file";
+  EXPECT_TRUE(ScreenHas(f.screen, "/nothing.cfg: No such file or directory")) << "the sysop sees which file, as written";
   EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  53  in Line 0 "));
 }
 
-TEST(StartDoor, ShortConfigurationFile) {
-  DoorFixture f;
-  f.Write("SHORT.CFG", DosLines({"C:\\DOOR.SYS", "BBS", "Sam"}));
-  f.RunProgram(f.Path("SHORT.CFG"), StartOnly);
-  EXPECT_TRUE(ScreenHas(f.screen, "Input Past End"));
-  EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  62 "));
+TEST(StartDoor, ShortConfigurationFileNamesTheFileAndTheLineItEndsAfter) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* what;
+  } cases[] = {
+      {{}, ": is empty, 4 lines needed"},
+      {{"C:\\DOOR.SYS", "BBS", "Sam"}, ": ends after line 3, 4 lines needed"},
+      {{"C:\\DOOR.SYS"}, ": ends after line 1, 4 lines needed"},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.Write("short.cfg", DosLines(c.lines));
+    f.RunProgram(f.Path("short.cfg"), StartOnly);
+    EXPECT_TRUE(ScreenHas(f.screen, "Input Past End")) << c.what;
+    EXPECT_TRUE(ScreenHas(f.screen, f.Path("short.cfg") + c.what)) << "as typed, on the sysop line: " << c.what;
+    EXPECT_NE(std::string::npos, f.Read("TESSLY.ERR").find("ERROR #  62 ")) << c.what;
+  }
+}
+
+TEST(StartDoor, Door32FilesAsTheHostsWriteThemNameTheirLine) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> log;
+    const char* diagStart;
+  } cases[] = {
+      {"door32_magicka.sys", {"host line 7 telnet", "open 1 0", "notice on"}, "node 3: session start: DOOR32.SYS "},
+      {"door32_enigma.sys", {"host line -1 telnet", "open 1 0", "notice on"}, "node 5: session start: DOOR32.SYS "},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.Write("DOOR32.SYS", Testdata(c.file));
+    f.Write("CONFIG.CFG", DosLines({f.Path("DOOR32.SYS"), "Test BBS", "Sam", "Sysop"}));
+    f.door.command_line = "CONFIG.CFG";
+    ASSERT_FALSE(f.Run(StartOnly)) << c.file;
+    std::vector<std::string> opening(f.serial.Log().begin(), f.serial.Log().begin() + 3);
+    EXPECT_EQ(c.log, opening) << c.file;
+    ASSERT_FALSE(f.system.diag.empty()) << c.file;
+    EXPECT_EQ(0u, f.system.diag[0].find(c.diagStart)) << f.system.diag[0];
+  }
+  DoorFixture local;
+  std::string localFile = WithLines(Testdata("door32_magicka.sys"), {{1, "0"}});
+  local.Write("DOOR32.SYS", localFile);
+  local.Write("CONFIG.CFG", DosLines({local.Path("DOOR32.SYS"), "Test BBS", "Sam", "Sysop"}));
+  local.door.command_line = "CONFIG.CFG";
+  ASSERT_FALSE(local.Run(StartOnly));
+  EXPECT_EQ(kOn1, local.s.LocalMode) << "type 0 is a local session";
+  EXPECT_TRUE(local.serial.Log().empty()) << "no line is opened";
+}
+
+TEST(StartDoor, Door32HandsTheLineItsHostsDescriptorBeforeTheOpen) {
+  struct Case {
+    DropFileType kind;
+    int16_t commType;
+    std::vector<std::string> log;
+  } cases[] = {
+      {DropFileType::DropDoor32, 2, {"host line 5 telnet", "open 1 0", "notice on"}},
+      {DropFileType::DropDoor32, 1, {"host line 5", "open 1 0", "notice on"}},
+      {DropFileType::DropDoorSys, 2, {"open 1 0", "notice on"}},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.s.DropFileType = c.kind;
+    f.s.CommType = c.commType;
+    f.s.CommHandle = 5;
+    f.s.ComPort = 1;
+    OpenCallersLine(f.door);
+    EXPECT_EQ(c.log, f.serial.Log()) << c.commType;
+  }
 }
 
 TEST(StartDoor, UnknownDropFileName) {
@@ -79,6 +145,8 @@ TEST(StartDoor, OldDosEndsSilently) {
   EXPECT_TRUE(ScreenHas(f.screen, "This program requires the use of DOS 3.x and above!!"));
   EXPECT_TRUE(ScreenHas(f.screen, "Error writing "));
   EXPECT_FALSE(f.serial.IsOpen());
+  EXPECT_EQ((std::vector<std::string>{"node 0: the system's version 2.11 is below 3", "node 0: session end: error"}),
+            f.system.diag);
 }
 
 TEST(StartDoor, AnUnforeseenFailureGoesToTheErrorTrap) {

@@ -1,6 +1,6 @@
 // The DOS text line reader over bytes in memory and over a file that hands
-// them out a few at a time must give the same lines; lines never hold NUL,
-// a read past the end is error 62.
+// them out a few at a time must give the same lines (or refuse the same
+// overlong line); lines never hold NUL, a read past the end is error 62.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -48,9 +48,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace folvane;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   DosTextReader whole(bytes);
-  std::vector<std::string> a = AllLines(whole);
   DosTextReader trickle(std::make_unique<TrickleFile>(bytes, size ? data[0] : 0));
-  std::vector<std::string> b = AllLines(trickle);
+  std::vector<std::string> a, b;
+  // A line too long for a string is refused the same way however it arrives.
+  int refused = 0;
+  for (auto [reader, lines] : {std::pair{&whole, &a}, std::pair{&trickle, &b}}) {
+    try {
+      *lines = AllLines(*reader);
+    } catch (const RunTimeError& e) {
+      if (e.code != kErrOutOfStringSpace) std::abort();
+      ++refused;
+    }
+  }
+  if (refused == 1) std::abort();
+  if (refused == 2) return 0;
   if (a != b) std::abort();
   size_t total = 0;
   for (const std::string& l : a) {

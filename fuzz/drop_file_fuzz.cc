@@ -43,6 +43,7 @@ std::vector<std::string> FileNames() {
     case DropFileType::DropSfdoors: return {"SFDOORS.DAT"};
     case DropFileType::DropUserinfo: return {"USERINFO.DAT", "DOOR.SYS"};
     case DropFileType::DropChainTxt: return {"CHAIN.TXT"};
+    case DropFileType::DropDoor32: return {"DOOR32.SYS"};
     case DropFileType::None: break;
   }
   return {};

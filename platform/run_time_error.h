@@ -12,7 +12,9 @@ namespace folvane {
 enum ErrorCodes : int16_t {
   kErrIllegalFunctionCall = 5,  // an internal fault the door did not foresee
   kErrOutOfMemory = 7,
+  kErrOutOfStringSpace = 14,
   kErrFileNotFound = 53,
+  kErrBadFileMode = 54,
   kErrDeviceIo = 57,
   kErrDiskFull = 61,
   kErrInputPastEnd = 62,

@@ -28,6 +28,10 @@ class SerialPort {
   virtual void ComSetDtr(int on) = 0;
   // Discards every queued character.
   virtual void ComFlushInput() = 0;
+  // Writes now whatever ComSend has gathered (a line writes it before every
+  // wait, read, line change and close anyway). The door calls it before it
+  // blocks without a wait of its own, such as the sysop's shell.
+  virtual void ComDrain() {}
 
   // The carrier-lost notice: while enabled, a carrier loss seen by the driver
   // raises it; TakeCarrierNotice reports it once. Enabling clears a stale notice.

@@ -6,11 +6,68 @@ namespace {
 constexpr unsigned char kSe = 240;
 constexpr unsigned char kSb = 250;
 constexpr unsigned char kWill = 251;
+constexpr unsigned char kWont = 252;
+constexpr unsigned char kDo = 253;
 constexpr unsigned char kDont = 254;
+
+constexpr unsigned char kOptBinary = 0;
+constexpr unsigned char kOptEcho = 1;
+constexpr unsigned char kOptSga = 3;
+
+// The options the door turns on: its own echo, go-ahead suppression and
+// binary sending, and the caller's binary sending.
+bool WantOurs(unsigned char option) { return option == kOptEcho || option == kOptSga || option == kOptBinary; }
+bool WantTheirs(unsigned char option) { return option == kOptBinary; }
+
+void Say(std::string& to, unsigned char verb, unsigned char option) {
+  to.push_back(static_cast<char>(kTelnetIac));
+  to.push_back(static_cast<char>(verb));
+  to.push_back(static_cast<char>(option));
+}
 
 }  // namespace
 
-void TelnetInput::Filter(std::string_view in, std::string& out) {
+std::string TelnetInput::Opening() {
+  std::string out;
+  for (unsigned char option : {kOptEcho, kOptSga, kOptBinary}) {
+    if (ours_[option] != Q::kNo) continue;
+    ours_[option] = Q::kWantYes;
+    Say(out, kWill, option);
+  }
+  if (theirs_[kOptBinary] == Q::kNo) {
+    theirs_[kOptBinary] = Q::kWantYes;
+    Say(out, kDo, kOptBinary);
+  }
+  return out;
+}
+
+void TelnetInput::Negotiate(unsigned char verb, unsigned char option, std::string& replies) {
+  bool ask_on = verb == kDo || verb == kWill;
+  bool about_ours = verb == kDo || verb == kDont;
+  Q& q = about_ours ? ours_[option] : theirs_[option];
+  unsigned char agree = about_ours ? kWill : kDo;
+  unsigned char refuse = about_ours ? kWont : kDont;
+  if (ask_on) {
+    if (q == Q::kWantYes) {
+      q = Q::kYes;  // the answer to our request
+    } else if (q == Q::kNo) {
+      if (about_ours ? WantOurs(option) : WantTheirs(option)) {
+        q = Q::kYes;
+        Say(replies, agree, option);
+      } else {
+        bool& refused = about_ours ? refused_ours_[option] : refused_theirs_[option];
+        if (!refused) Say(replies, refuse, option);
+        refused = true;
+      }
+    }
+  } else {
+    // Off: an answer refusing our request needs none; turning off what was on is acknowledged.
+    if (q == Q::kYes) Say(replies, refuse, option);
+    q = Q::kNo;
+  }
+}
+
+void TelnetInput::Filter(std::string_view in, std::string& out, std::string& replies) {
   for (char ch : in) {
     auto c = static_cast<unsigned char>(ch);
     switch (state_) {
@@ -31,6 +88,7 @@ void TelnetInput::Filter(std::string_view in, std::string& out) {
           out.push_back(ch);
           state_ = State::kData;
         } else if (c >= kWill && c <= kDont) {
+          verb_ = c;
           state_ = State::kOption;
         } else if (c == kSb) {
           state_ = State::kSub;
@@ -39,17 +97,25 @@ void TelnetInput::Filter(std::string_view in, std::string& out) {
         }
         break;
       case State::kOption:
+        Negotiate(verb_, c, replies);
         state_ = State::kData;
         break;
       case State::kSub:
         if (c == kTelnetIac) state_ = State::kSubIac;
         break;
       case State::kSubIac:
-        if (c == kSe) state_ = State::kData;
-        else if (c == kTelnetIac) state_ = State::kSub;  // an escaped 255 inside the subnegotiation
-        else if (c >= kWill && c <= kDont) state_ = State::kOption;  // unterminated: a new command
-        else if (c == kSb) state_ = State::kSub;
-        else state_ = State::kData;
+        if (c == kSe) {
+          state_ = State::kData;
+        } else if (c == kTelnetIac) {
+          state_ = State::kSub;  // an escaped 255 inside the subnegotiation
+        } else if (c >= kWill && c <= kDont) {
+          verb_ = c;  // unterminated: a new command
+          state_ = State::kOption;
+        } else if (c == kSb) {
+          state_ = State::kSub;
+        } else {
+          state_ = State::kData;
+        }
         break;
     }
   }

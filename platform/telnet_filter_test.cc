@@ -11,7 +11,7 @@ namespace {
 // Telnet bytes by name, so the cases read as protocol.
 const std::string IAC = "\xff", SB = "\xfa", SE = "\xf0", WILL = "\xfb", WONT = "\xfc", DO = "\xfd",
                   DONT = "\xfe", NOP = "\xf1", AYT = "\xf6", GA = "\xf9";
-const std::string ECHO = "\x01", SGA = "\x03", NAWS = "\x1f", TTYPE = "\x18";
+const std::string BINARY = std::string(1, '\0'), ECHO = "\x01", SGA = "\x03", NAWS = "\x1f", TTYPE = "\x18";
 const std::string NUL(1, '\0');
 
 struct Case {
@@ -44,17 +44,86 @@ TEST(TelnetFilter, RemovesCommandsAndKeepsData) {
     EXPECT_EQ(c.want, whole.Filter(c.in)) << c.name;
     // The same bytes one at a time: state carries across chunks.
     TelnetInput split;
-    std::string out;
-    for (char ch : c.in) split.Filter(std::string_view(&ch, 1), out);
+    std::string out, replies;
+    for (char ch : c.in) split.Filter(std::string_view(&ch, 1), out, replies);
     EXPECT_EQ(c.want, out) << c.name << " (byte by byte)";
   }
+}
+
+// What the door answers, after its opening or (a host that negotiated first)
+// without it.
+struct Talk {
+  const char* name;
+  bool opened;
+  std::string in;
+  std::string replies;
+};
+
+const std::vector<Talk> kTalks = {
+    {"agreement to the opening needs no answer", true, IAC + DO + ECHO + IAC + DO + SGA + IAC + DO + BINARY + IAC + WILL + BINARY, ""},
+    {"refusals of the opening need no answer", true, IAC + DONT + ECHO + IAC + DONT + SGA + IAC + WONT + BINARY, ""},
+    {"an offer is refused once", true, IAC + WILL + NAWS + IAC + WILL + NAWS + IAC + WILL + TTYPE, IAC + DONT + NAWS + IAC + DONT + TTYPE},
+    {"a request is refused once", true, IAC + DO + TTYPE + IAC + DO + TTYPE + IAC + DO + NAWS, IAC + WONT + TTYPE + IAC + WONT + NAWS},
+    {"the caller's own echo and go-ahead are refused", true, IAC + WILL + ECHO + IAC + WILL + SGA, IAC + DONT + ECHO + IAC + DONT + SGA},
+    {"off for what is off needs no answer", true, IAC + WONT + NAWS + IAC + DONT + TTYPE + IAC + WONT + ECHO, ""},
+    {"switching off what was on is acknowledged once", true, IAC + DO + ECHO + IAC + DONT + ECHO + IAC + DONT + ECHO, IAC + WONT + ECHO},
+    {"asked again after a refusal: agreed", true, IAC + DONT + ECHO + IAC + DO + ECHO, IAC + WILL + ECHO},
+    {"the caller's binary switched off and on", true, IAC + WILL + BINARY + IAC + WONT + BINARY + IAC + WILL + BINARY, IAC + DONT + BINARY + IAC + DO + BINARY},
+    {"without an opening the door's options are agreed", false, IAC + DO + ECHO + IAC + DO + SGA + IAC + WILL + BINARY + IAC + DO + ECHO, IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + BINARY},
+    {"a request inside a cut-short subnegotiation is answered", true, IAC + SB + NAWS + "\x01" + IAC + DO + TTYPE, IAC + WONT + TTYPE},
+    {"option 255 is refused, not data", true, IAC + WILL + IAC + "x", IAC + DONT + IAC},
+};
+
+TEST(TelnetFilter, OpensAsAServer) {
+  TelnetInput t;
+  EXPECT_EQ(IAC + WILL + ECHO + IAC + WILL + SGA + IAC + WILL + BINARY + IAC + DO + BINARY, t.Opening());
+  EXPECT_EQ("", t.Opening()) << "asked once";
+}
+
+TEST(TelnetFilter, AnswersRequestsOnceAndAnswersNever) {
+  for (const auto& c : kTalks) {
+    TelnetInput whole;
+    if (c.opened) whole.Opening();
+    std::string data, replies;
+    whole.Filter(c.in, data, replies);
+    EXPECT_EQ(c.replies, replies) << c.name;
+    TelnetInput split;
+    if (c.opened) split.Opening();
+    std::string data2, replies2;
+    for (char ch : c.in) split.Filter(std::string_view(&ch, 1), data2, replies2);
+    EXPECT_EQ(c.replies, replies2) << c.name << " (byte by byte)";
+    EXPECT_EQ(data, data2) << c.name;
+  }
+}
+
+// Two ends that both follow these rules settle: each answer goes over at
+// most once and the talk ends.
+TEST(TelnetFilter, TwoEndsSettle) {
+  TelnetInput door, peer;
+  std::string to_peer = door.Opening(), to_door = peer.Opening();
+  int rounds = 0;
+  for (; rounds < 10 && !(to_peer.empty() && to_door.empty()); ++rounds) {
+    std::string data, from_peer, from_door;
+    peer.Filter(to_peer, data, from_peer);
+    door.Filter(to_door, data, from_door);
+    EXPECT_EQ("", data);
+    to_peer = from_door;
+    to_door = from_peer;
+  }
+  EXPECT_LT(rounds, 4);
+  // A peer that asks again whatever it hears gets one refusal and then silence.
+  std::string replies, data;
+  for (int i = 0; i < 5; ++i) door.Filter(IAC + WILL + NAWS + IAC + DO + TTYPE, data, replies);
+  EXPECT_EQ(IAC + DONT + NAWS + IAC + WONT + TTYPE, replies);
 }
 
 TEST(TelnetFilter, ResetForgetsAHalfSequence) {
   TelnetInput t;
   EXPECT_EQ("", t.Filter(IAC + SB + NAWS));
+  t.Opening();
   t.Reset();
   EXPECT_EQ("ok", t.Filter("ok"));
+  EXPECT_EQ(12u, t.Opening().size()) << "a new connection is opened afresh";
 }
 
 TEST(TelnetFilter, EscapeDoublesEvery255) {

@@ -1,17 +1,25 @@
 // The folvane program: folvane CONFIG [/IRQ]. Exit code 0 in every case.
+// folvane --list and folvane --attach NODE reach the sessions running.
 #include <string>
 
 #include "framework/startup.h"
+#include "platform/linux/attach_client.h"
 #include "platform/linux/linux_platform.h"
 #include "reader/qzread.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && folvane::IsConsoleCommand(argv[1])) return folvane::RunConsoleCommand(argc, argv);
   folvane::LinuxPlatform linux_platform;
   folvane::Door door(linux_platform.Get());
   for (int i = 1; i < argc; ++i) {
     if (i > 1) door.command_line += ' ';
     door.command_line += argv[i];
   }
+  // The console socket answers for the session once StartDoor has armed its events.
+  linux_platform.SetSessionInfo([&door]() -> std::optional<folvane::AttachServer::NodeInfo> {
+    if (!door.events.enabled[static_cast<int>(folvane::EventKind::Tick)]) return std::nullopt;
+    return folvane::AttachServer::NodeInfo{door.session.NodeNumber, door.session.MinutesLeft, door.session.UserName};
+  });
   try {
     folvane::RunDoorProgram(door, folvane::QzMain);
   } catch (...) {

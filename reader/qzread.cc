@@ -8,6 +8,9 @@
 namespace folvane {
 namespace {
 
+// Lines 5 and 6 of the configuration are the reader's.
+constexpr int kConfigLines = 6;
+
 struct ReaderSettings {
   std::string base_name;
   int16_t banner_pause = 0;
@@ -21,8 +24,8 @@ ReaderSettings ReadSettings(Door& door) {
     r.base_name = "QZ";
     r.banner_pause = 5;
   } else {
-    r.base_name = config.ReadLine();
-    r.banner_pause = ToInt16(NumberValue(config.ReadLine()));
+    r.base_name = config.ReadLine(kConfigLines);
+    r.banner_pause = ToInt16(NumberValue(config.ReadLine(kConfigLines)));
   }
   door.config.reset();
   return r;

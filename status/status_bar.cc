@@ -1,5 +1,6 @@
 #include "status/status_bar.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "framework/errors.h"
@@ -58,33 +59,55 @@ int TitleColumn(int titleLength, int cursorAfterName) {
   return column < cursorAfterName ? cursorAfterName + 2 : column;
 }
 
+std::string FieldText(std::string_view text, int width, bool separated) {
+  if (width <= 0) return {};
+  size_t room = static_cast<size_t>(separated ? width - 1 : width);
+  std::string out(text.substr(0, std::min(text.size(), room)));
+  out.resize(static_cast<size_t>(width), ' ');
+  return out;
+}
+
+std::string SecurityText(int32_t securityAtStart, int32_t level) {
+  std::string both = "Sec(" + std::to_string(securityAtStart) + ")=" + std::to_string(level);
+  if (static_cast<int>(both.size()) < kSecurityWidth) return both;
+  return "Sec=" + std::to_string(level);  // the level alone when both do not fit
+}
+
 std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart, const DateTime& now) {
   std::vector<StatusText> t;
+  auto field = [&t](int row, int from, int to, std::string_view text, bool separated, uint8_t attr = kBarAttr) {
+    t.push_back({row, from, FieldText(text, to - from + 1, separated), attr});
+  };
+
   std::string node = NodeText(s.NodeNumber);
   t.push_back({kStatusBarTop, 1, node, kNodeAttr});
-
+  // The speed, the name and the title share what lies left of the minutes used.
   bool correcting = s.LocalMode == kOff1 && s.ErrorCorrecting != 0;
   std::string line = "(" + s.BaudText + (correcting ? "E" : "") + ") " + s.UserName;
   int nameColumn = 1 + static_cast<int>(node.size());
-  t.push_back({kStatusBarTop, nameColumn, line, kBarAttr});
-
   std::string title = s.DoorTitle + s.DoorVersion;
-  int cursor = nameColumn + static_cast<int>(line.size());
-  t.push_back({kStatusBarTop, TitleColumn(static_cast<int>(title.size()), cursor), title, kBarAttr});
-  t.push_back({kStatusBarTop, 71, ThreeWide(s.MinutesUsed), kBarAttr});
-  if (IsPcboardKind(s.DropFileType)) t.push_back({kStatusBarTop, 74, s.SysopNextFlag, kSysopNextAttr});
-  t.push_back({kStatusBarTop, 75, s.LogonTime, kBarAttr});
+  int titleColumn = TitleColumn(static_cast<int>(title.size()), nameColumn + static_cast<int>(line.size()));
+  std::string left = line;
+  if (titleColumn > nameColumn) {
+    left.resize(static_cast<size_t>(titleColumn - nameColumn), ' ');
+    left += title;
+  }
+  field(kStatusBarTop, nameColumn, 70, left, true);
+  field(kStatusBarTop, 71, 73, ThreeWide(s.MinutesUsed), false);
+  if (IsPcboardKind(s.DropFileType)) field(kStatusBarTop, 74, 74, s.SysopNextFlag, false, kSysopNextAttr);
+  else field(kStatusBarTop, 74, 74, "", false);
+  field(kStatusBarTop, 75, kScreenColumns, s.LogonTime, false);
 
-  t.push_back({kStatusBarBottom, 1, s.AnsiDetected == kYes16 ? "G" : "A", kBarAttr});
-  t.push_back({kStatusBarBottom, 3, "(" + s.LastCallDate + ")  ", kBarAttr});
-  t.push_back({kStatusBarBottom, 15, "Sec(" + std::to_string(securityAtStart) + ")=" + std::to_string(s.SecurityLevel), kBarAttr});
-  t.push_back({kStatusBarBottom, 27,
-               "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + std::to_string(s.Uploads) + ":" +
-                   std::to_string(s.Downloads),
-               kBarAttr});
-  t.push_back({kStatusBarBottom, 60, "HOME=Help", kBarAttr});
-  t.push_back({kStatusBarBottom, 71, ThreeWide(s.MinutesLeft), kBarAttr});
-  t.push_back({kStatusBarBottom, 75, ClockMinutes(now), kBarAttr});
+  field(kStatusBarBottom, 1, 2, s.AnsiDetected == kYes16 ? "G" : "A", true);
+  field(kStatusBarBottom, 3, 14, "(" + s.LastCallDate + ")", true);
+  field(kStatusBarBottom, 15, 26, SecurityText(securityAtStart, s.SecurityLevel), true);
+  field(kStatusBarBottom, 27, 59,
+        "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + std::to_string(s.Uploads) + ":" +
+            std::to_string(s.Downloads),
+        true);
+  field(kStatusBarBottom, 60, 70, "HOME=Help", true);
+  field(kStatusBarBottom, 71, 74, ThreeWide(s.MinutesLeft), true);
+  field(kStatusBarBottom, 75, kScreenColumns, ClockMinutes(now), false);
   return t;
 }
 
@@ -108,11 +131,17 @@ std::vector<StatusText> KeyHelpTexts(const Session& s) {
   return t;
 }
 
+void UpdateTimeFigures(Door& door) {
+  Session& s = door.session;
+  UpdateTime(s, door.platform.clock.Now().MinuteOfDay());
+  if (door.time_expired) s.MinutesLeft = 0;
+}
+
 void UpdateStatusBar(Door& door) {
   Trapped(door, [&] {
     Session& s = door.session;
     LocalScreen& screen = door.platform.screen;
-    UpdateTime(s, door.platform.clock.Now().MinuteOfDay());
+    UpdateTimeFigures(door);
     if (s.LocalDisplay == kYes16) {
       int16_t row = s.CursorRow, column = s.CursorColumn;
       screen.SetView(1, kScreenRows);

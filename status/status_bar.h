@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/door.h"
@@ -35,7 +36,14 @@ std::string TimesOnText(int16_t timesOn);
 // the cursor after the user name when that column lies left of it.
 int TitleColumn(int titleLength, int cursorAfterName);
 
-// The bar's texts in drawing order (later texts overwrite earlier ones).
+// A field of the bar: the text cut to the field and padded with blanks to its
+// width; a separated field keeps its last column blank before the next one.
+std::string FieldText(std::string_view text, int width, bool separated);
+inline constexpr int kSecurityWidth = 12;  // columns 15-26 of row 25
+// "Sec(20)=21", or "Sec=21" when both numbers do not fit the field.
+std::string SecurityText(int32_t securityAtStart, int32_t level);
+
+// The bar's texts, each field at its full width, together covering both rows.
 // securityAtStart is the number shown between "Sec(" and ")=".
 std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart, const DateTime& now);
 // The key help's texts in drawing order, drawn over rows of blanks in kBarAttr.
@@ -44,7 +52,10 @@ std::vector<StatusText> KeyHelpTexts(const Session& s);
 // Rows kStatusBarTop and kStatusBarBottom in blanks of kBarAttr.
 void BlankStatusBar(LocalScreen& screen);
 
-// Time accounting (NowMinute, DoorMinutes, MinutesUsed, MinutesLeft), then,
+// Time accounting (NowMinute, DoorMinutes, MinutesUsed, MinutesLeft); once
+// the time has expired (door.time_expired) the time left stays 0.
+void UpdateTimeFigures(Door& door);
+// The time accounting, then,
 // while LocalDisplay is -1, the bar (clearing the help: HelpShown 0). Leaves
 // the 1-23 view, colour 7 on 0 and the cursor at CursorRow, CursorColumn.
 void UpdateStatusBar(Door& door);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -78,8 +79,8 @@ TEST(StatusBar, LocalBarCellByCell) {
   EXPECT_EQ("Folvane1.01", Cols(f.screen, 24, 34, 44));
   EXPECT_EQ(kBarAttr, f.screen.Attr(24, 34));
   EXPECT_EQ(" 22", Cols(f.screen, 24, 71, 73));  // logon 09:45, now 10:07
-  EXPECT_EQ(" ", Cols(f.screen, 24, 74, 74));     // no sysop-next for DOOR.SYS
-  EXPECT_EQ(7, f.screen.Attr(24, 74));            // and the cell is not touched
+  EXPECT_EQ(" ", Cols(f.screen, 24, 74, 74));     // no sysop-next for DOOR.SYS: a blank of the bar
+  EXPECT_EQ(kBarAttr, f.screen.Attr(24, 74));
   EXPECT_EQ("09:45", Cols(f.screen, 24, 75, 79));
 
   EXPECT_EQ("G (12-20-26)  Sec(20)=21  Times On=42  Up:Dn=3:4 ", Cols(f.screen, 25, 1, 49));
@@ -127,7 +128,7 @@ TEST(StatusBar, SpeedNodeAndTimesOnVariants) {
   }
 }
 
-TEST(StatusBar, TitleAfterALongNameAndCutAtColumn80) {
+TEST(StatusBar, TitleAfterALongNameAndTheNameCutInItsField) {
   BarFixture f;
   f.s.UserName = std::string(29, 'N');  // the name ends in column 39, cursor at 40
   UpdateStatusBar(f.door);
@@ -137,11 +138,51 @@ TEST(StatusBar, TitleAfterALongNameAndCutAtColumn80) {
   g.s.UserName = std::string(100, 'N');
   g.screen.PutText(25, 1, std::string(80, '.'), 7);
   UpdateStatusBar(g.door);
-  // The name runs to column 80 under the fixed fields; nothing spills into row 25.
-  EXPECT_EQ(std::string(60, 'N'), Cols(g.screen, 24, 11, 70));
+  // The name stops a blank short of the minutes used; nothing spills over the
+  // fixed fields or into row 25, and every cell of both rows is the bar's.
+  EXPECT_EQ(std::string(59, 'N') + " ", Cols(g.screen, 24, 11, 70));
   EXPECT_EQ(" 15", Cols(g.screen, 24, 71, 73));
-  EXPECT_EQ("N09:45N", Cols(g.screen, 24, 74, 80));
-  EXPECT_EQ("G.(12-20-26)  Sec", Cols(g.screen, 25, 1, 17));
+  EXPECT_EQ(" 09:45 ", Cols(g.screen, 24, 74, 80));
+  EXPECT_EQ("G (12-20-26)  Sec", Cols(g.screen, 25, 1, 17));
+  for (int row : {24, 25})
+    for (int col = 3; col <= 80; ++col) ASSERT_EQ(kBarAttr, g.screen.Attr(row, col)) << row << "," << col;
+}
+
+TEST(StatusBar, EachFieldKeepsItsWidth) {
+  struct Case {
+    const char* name;
+    void (*set)(Session&);
+    int row, from, to;
+    const char* want;
+  } cases[] = {
+      {"a shorter level leaves no old digit", [](Session& s) { s.SecurityLevel = 99; }, 25, 15, 27,
+       "Sec(100)=99 T"},
+      {"two 3-digit levels: the level alone, a blank before Times On", [](Session& s) { s.SecurityLevel = 101; },
+       25, 15, 27, "Sec=101     T"},
+      {"a level past the field is cut inside it", [](Session& s) { s.SecurityLevel = 2147483647; }, 25, 15, 27,
+       "Sec=2147483 T"},
+      {"a logon far back (16:27 yesterday): minutes used cut before the logon time",
+       [](Session& s) { s.LogonMinute = 16 * 60 + 27; s.LogonTime = "16:27"; }, 24, 70, 80, " %10 16:27 "},
+      {"minutes left of four digits stay left of the clock", [](Session& s) { s.TimeAllowed = 5000; }, 25, 70, 80,
+       " %49 10:07 "},
+      {"a long last-call date stops before Sec", [](Session& s) { s.LastCallDate = "12-20-2026 extra"; }, 25, 1,
+       15, "G (12-20-2026 S"},
+      {"a long logon time stops at column 80", [](Session& s) { s.LogonTime = "09:45:00 PM"; }, 24, 74, 80,
+       " 09:45:"},
+      {"huge call and file counts stop before HOME",
+       [](Session& s) { s.TimesOn = -32768; s.Uploads = -32768; s.Downloads = -32768; }, 25, 27, 60,
+       "Times On=-32768   Up:Dn=-32768:- H"},
+  };
+  for (const Case& c : cases) {
+    BarFixture f;
+    f.door.security_at_start = 100;
+    f.s.SecurityLevel = 100;
+    f.clock.Advance(7 * 60);  // 10:07
+    UpdateStatusBar(f.door);  // the first draw, then the change and the redraw over it
+    c.set(f.s);
+    UpdateStatusBar(f.door);
+    EXPECT_EQ(c.want, Cols(f.screen, c.row, c.from, c.to)) << c.name;
+  }
 }
 
 TEST(StatusBar, BlinkingSysopNextOnlyForPcboardKinds) {
@@ -269,13 +310,16 @@ TEST_F(StatusBarOnTerminal, KeysChangeRows24And25) {
   ASSERT_TRUE(RowHas(24, "(LOCAL) JANE DOE")) << Row(24);
   EXPECT_EQ("Folvane1.01", Row(24).substr(33, 11));
   ASSERT_TRUE(RowHas(25, "HOME=Help"));
-  EXPECT_EQ(" 60", Row(25).substr(70, 3)) << Row(25);
-  EXPECT_EQ("Sec(100)=100", Row(25).substr(14, 12)) << Row(25);
+  // The wall clock's minute may turn during the test: 60 minutes left, or 59.
+  int left = std::atoi(Row(25).substr(70, 3).c_str());
+  EXPECT_TRUE(left == 60 || left == 59) << Row(25);
+  EXPECT_EQ("Sec=100     ", Row(25).substr(14, 12)) << Row(25);  // both 3-digit levels do not fit
 
   tmux->Keys({"Up"});  // 5 minutes more
-  EXPECT_TRUE(RowHas(25, " 65 ")) << Row(25);
+  EXPECT_TRUE(RowHas(25, " " + std::to_string(left + 5) + " ") || RowHas(25, " " + std::to_string(left + 4) + " "))
+      << Row(25);
   tmux->Keys({"Right"});  // one level up
-  EXPECT_TRUE(RowHas(25, "Sec(100)=101")) << Row(25);
+  EXPECT_TRUE(RowHas(25, "Sec=101 ")) << Row(25);
 
   tmux->Keys({"F3"});  // printer on, with the help
   ASSERT_TRUE(RowHas(25, "F3=Print[Y]")) << Row(25);

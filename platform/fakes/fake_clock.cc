@@ -47,6 +47,7 @@ DateTime FakeClock::Now() {
 }
 
 void FakeClock::WaitUntil(double deadline) {
+  BeforeWait();
   ++waits_;
   double next = deadline;
   for (auto& s : sources_) next = std::min(next, s());
@@ -56,10 +57,12 @@ void FakeClock::WaitUntil(double deadline) {
 }
 
 void FakeClock::Sleep(double seconds) {
+  BeforeWait();
   if (seconds > 0) now_ += seconds;
 }
 
 void FakeClock::PauseSeconds(int n) {
+  BeforeWait();
   if (log_) log_->push_back("pause " + std::to_string(n));
   if (n > 0) now_ += n * 18 / 18.2;
 }

@@ -24,15 +24,22 @@ class FakeClock : public Clock {
   // A scripted source: returns the monotonic time of its next arrival (or a
   // huge value when none). WaitUntil stops there.
   void AddSource(std::function<double()> next_arrival) { sources_.push_back(std::move(next_arrival)); }
+  // Runs before every wait, sleep and pause (the fake line writes what it gathered).
+  void AddBeforeWait(std::function<void()> f) { before_wait_.push_back(std::move(f)); }
   void Advance(double seconds) { now_ += seconds; }
   // Where "pause n" lines go (shared with the fake port), or nullptr.
   void SetLog(std::vector<std::string>* log) { log_ = log; }
   int Waits() const { return waits_; }
 
  private:
+  void BeforeWait() {
+    for (auto& f : before_wait_) f();
+  }
+
   DateTime start_;
   double now_ = 0;
   std::vector<std::function<double()>> sources_;
+  std::vector<std::function<void()>> before_wait_;
   std::vector<std::string>* log_ = nullptr;
   int waits_ = 0;
 };

@@ -16,6 +16,7 @@ FakeSerialPort::FakeSerialPort(FakeClock& clock) : clock_(clock) {
     if (open_ && carrier_drop_at_ > clock_.Monotonic()) next = std::min(next, carrier_drop_at_);
     return next;
   });
+  clock_.AddBeforeWait([this] { Deliver(); });
 }
 
 void FakeSerialPort::Note(std::string line) { log_.push_back(std::move(line)); }
@@ -35,6 +36,7 @@ void FakeSerialPort::ComOpen(int port, int irq, int, int, long, int) {
 }
 
 void FakeSerialPort::ComClose() {
+  Deliver();
   Note("close");
   open_ = false;
 }
@@ -45,14 +47,26 @@ void FakeSerialPort::ComSend(std::string_view bytes) {
     if (notice_enabled_) notice_raised_ = true;
     return;
   }
-  sent_.append(bytes);
+  gathered_.append(bytes);
+}
+
+void FakeSerialPort::Deliver() {
+  if (gathered_.empty()) return;
+  std::string bytes;
+  bytes.swap(gathered_);
+  if (!open_) return;
+  if (CarrierGone()) {
+    if (notice_enabled_) notice_raised_ = true;
+    return;
+  }
+  delivered_.append(bytes);
   if (!log_.empty() && log_.back().rfind("send ", 0) == 0) log_.back().append(bytes);
-  else Note("send " + std::string(bytes));
-  if (answer_probe_ && sent_.size() >= 4 && sent_.compare(sent_.size() - 4, 4, "\x1b[6n") == 0)
-    ArriveAt(clock_.Monotonic(), "\x1b[1;1R");
+  else Note("send " + bytes);
+  if (answer_probe_ && bytes.find("\x1b[6n") != std::string::npos) ArriveAt(clock_.Monotonic(), "\x1b[1;1R");
 }
 
 int FakeSerialPort::ComReadChar() {
+  Deliver();
   if (!open_ || incoming_.empty() || incoming_.front().at > clock_.Monotonic()) return 0;
   auto c = static_cast<unsigned char>(incoming_.front().byte);
   incoming_.pop_front();
@@ -60,6 +74,7 @@ int FakeSerialPort::ComReadChar() {
 }
 
 int FakeSerialPort::ComCharsWaiting() {
+  Deliver();
   if (!open_) return 0;
   if (CarrierGone()) {
     if (notice_enabled_) notice_raised_ = true;
@@ -71,6 +86,7 @@ int FakeSerialPort::ComCharsWaiting() {
 int FakeSerialPort::ComCarrierLost() { return open_ && CarrierGone() ? 1 : 0; }
 
 void FakeSerialPort::ComSetDtr(int on) {
+  Deliver();
   if (open_) Note("dtr " + std::to_string(on ? 1 : 0));
 }
 
@@ -78,6 +94,15 @@ void FakeSerialPort::ComFlushInput() {
   if (!open_) return;
   Note("flush");
   while (!incoming_.empty() && incoming_.front().at <= clock_.Monotonic()) incoming_.pop_front();
+}
+
+void FakeSerialPort::ComShutdown() {
+  Deliver();
+  if (open_) Note("shutdown");
+}
+
+void FakeSerialPort::SetHostLine(int handle, bool telnet) {
+  Note("host line " + std::to_string(handle) + (telnet ? " telnet" : ""));
 }
 
 void FakeSerialPort::SetCarrierNotice(bool enabled) {
@@ -106,7 +131,7 @@ void FakeSerialPort::ArriveAt(double at, std::string_view bytes) {
 LocalScreen FakeSerialPort::CallerScreen() const {
   LocalScreen screen;
   AnsiConsole console(screen);
-  console.Feed(sent_);
+  console.Feed(Sent());
   return screen;
 }
 

@@ -1,7 +1,9 @@
 // A scripted caller's line for tests: caller bytes that arrive at virtual
 // times, every sent byte kept, every line change in a log ("open 1 0",
-// "close", "dtr 0", "notice off", "flush", sends coalesced as "send ..."),
-// and a carrier that can drop at a virtual time.
+// "close", "dtr 0", "notice off", "flush", "shutdown", sends coalesced as
+// "send ..."), and a carrier that can drop at a virtual time. Like the real
+// line it gathers sends and writes them only before a wait, a read, a line
+// change, a close or ComDrain: Delivered() is what has reached the caller.
 #pragma once
 
 #include <deque>
@@ -27,9 +29,14 @@ class FakeSerialPort : public SerialPort {
   int ComCarrierLost() override;
   void ComSetDtr(int on) override;
   void ComFlushInput() override;
+  void ComDrain() override { Deliver(); }
   void SetCarrierNotice(bool enabled) override;
   bool TakeCarrierNotice() override;
   bool IsOpen() const override { return open_; }
+  HangUpKind LineHangUpKind() const override { return hang_up_kind_; }
+  void ComShutdown() override;
+  void SetHostLine(int handle, bool telnet) override;
+  std::string Describe() const override { return description_; }
 
   // Script: caller bytes from monotonic time `at` on (default: at once, after
   // what is queued); the carrier drops at `at`.
@@ -39,10 +46,18 @@ class FakeSerialPort : public SerialPort {
   void AnswerAnsiProbe(bool yes) { answer_probe_ = yes; }
   // Make the next ComOpen fail with this error code (0 = succeed).
   void FailOpenWith(int code) { fail_open_code_ = code; }
+  // The line's kind of hang-up (default kModem) and its description.
+  void SetHangUpKind(HangUpKind kind) { hang_up_kind_ = kind; }
+  void SetDescription(std::string text) { description_ = std::move(text); }
 
-  // What was sent, all of it, in order.
-  const std::string& Sent() const { return sent_; }
-  void ClearSent() { sent_.clear(); }
+  // What the door sent, all of it, in order, gathered sends included.
+  std::string Sent() const { return delivered_ + gathered_; }
+  // What has reached the caller so far.
+  const std::string& Delivered() const { return delivered_; }
+  void ClearSent() {
+    delivered_.clear();
+    gathered_.clear();
+  }
   // The shared log of line events (the fake clock may add "pause n" to it).
   std::vector<std::string>& Log() { return log_; }
   // What an ANSI terminal would show after everything sent so far.
@@ -52,13 +67,18 @@ class FakeSerialPort : public SerialPort {
  private:
   bool CarrierGone() const;
   void Note(std::string line);
+  // Writes the gathered sends to the line (dropped when the carrier is gone).
+  void Deliver();
   // Bytes arriving at `at`, placed among the scripted ones in time order.
   void ArriveAt(double at, std::string_view bytes);
 
   FakeClock& clock_;
   struct Timed { double at; char byte; };
   std::deque<Timed> incoming_;
-  std::string sent_;
+  std::string delivered_;
+  std::string gathered_;
+  HangUpKind hang_up_kind_ = HangUpKind::kModem;
+  std::string description_;
   std::vector<std::string> log_;
   double carrier_drop_at_ = 1e300;
   bool open_ = false;

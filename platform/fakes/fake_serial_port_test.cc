@@ -28,6 +28,57 @@ TEST(FakeSerialPort, RecordsLineEventsAndCoalescesSends) {
   EXPECT_EQ(1, l.port.Opens());
 }
 
+TEST(FakeSerialPort, SendsReachTheLineOnlyAtAWaitAReadALineChangeOrADrain) {
+  struct Case {
+    const char* name;
+    void (*then)(Line&);
+  } cases[] = {
+      {"wait", [](Line& l) { l.clock.WaitUntil(1); }},
+      {"sleep", [](Line& l) { l.clock.Sleep(1); }},
+      {"pause", [](Line& l) { l.clock.PauseSeconds(1); }},
+      {"read", [](Line& l) { l.port.ComReadChar(); }},
+      {"look for input", [](Line& l) { l.port.ComCharsWaiting(); }},
+      {"dtr", [](Line& l) { l.port.ComSetDtr(0); }},
+      {"close", [](Line& l) { l.port.ComClose(); }},
+      {"drain", [](Line& l) { l.port.ComDrain(); }},
+      {"shutdown", [](Line& l) { l.port.ComShutdown(); }},
+  };
+  for (const auto& c : cases) {
+    Line l;
+    l.port.ComOpen(1, 0, 8, 0, 0, 2);
+    l.port.ComSend("Sysop has exited");
+    l.port.ComFlushInput();  // discarding input is no reason to write
+    EXPECT_EQ("", l.port.Delivered()) << c.name;
+    EXPECT_EQ("Sysop has exited", l.port.Sent()) << c.name;
+    c.then(l);
+    EXPECT_EQ("Sysop has exited", l.port.Delivered()) << c.name;
+  }
+}
+
+TEST(FakeSerialPort, GatheredSendsAreLostWhenTheCarrierGoesFirst) {
+  Line l;
+  l.port.ComOpen(1, 0, 8, 0, 0, 2);
+  l.port.SetCarrierNotice(true);
+  l.port.DropCarrierAt(5);
+  l.port.ComSend("too late");
+  l.clock.Advance(5);
+  l.port.ComDrain();
+  EXPECT_EQ("", l.port.Delivered());
+  EXPECT_TRUE(l.port.TakeCarrierNotice());
+}
+
+TEST(FakeSerialPort, HangUpKindHostLineAndShutdownAreRecorded) {
+  Line l;
+  EXPECT_EQ(SerialPort::HangUpKind::kModem, l.port.LineHangUpKind());
+  l.port.SetHangUpKind(SerialPort::HangUpKind::kSocket);
+  EXPECT_EQ(SerialPort::HangUpKind::kSocket, l.port.LineHangUpKind());
+  l.port.SetHostLine(7, true);
+  l.port.ComOpen(1, 0, 8, 0, 0, 2);
+  l.port.ComSend("bye");
+  l.port.ComShutdown();
+  EXPECT_EQ((std::vector<std::string>{"host line 7 telnet", "open 1 0", "send bye", "shutdown"}), l.port.Log());
+}
+
 TEST(FakeSerialPort, CallerBytesArriveAtTheirTimes) {
   Line l;
   l.port.ComOpen(1, 0, 8, 0, 0, 2);

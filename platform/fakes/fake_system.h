@@ -1,6 +1,9 @@
 // Records system calls; DosConsoleWrite interprets ANSI onto the given screen.
+// The diagnostic log's lines are kept in `diag`; `during_shell` runs while the
+// shell would (a test looks at what the caller has seen by then).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +22,10 @@ class FakeSystem : public System {
   }
   bool RunShell() override {
     ++shells;
+    if (during_shell) during_shell();
     return shell_works;
   }
+  void DiagLog(std::string_view line) override { diag.emplace_back(line); }
 
   bool TerminationRequested() override { return terminate; }
 
@@ -28,6 +33,8 @@ class FakeSystem : public System {
   bool terminate = false;
   bool shell_works = true;
   int shells = 0;
+  std::function<void()> during_shell;
+  std::vector<std::string> diag;
   std::string console_text;
 
  private:

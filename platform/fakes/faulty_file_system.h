@@ -36,6 +36,8 @@ class FaultyFileSystem : public FileSystem {
   void Append(std::string_view path, std::string_view bytes) override;
   std::string ReadAt(std::string_view path, int64_t offset, size_t len) override;
   void WriteAt(std::string_view path, int64_t offset, std::string_view bytes) override;
+  void RemoveStaleTemporaries(std::string_view path) override { base_.RemoveStaleTemporaries(path); }
+  void NoteSpelling(std::string_view asWritten) override { base_.NoteSpelling(asWritten); }
 
  private:
   friend class FaultyInputFile;

@@ -127,8 +127,7 @@ double CursesConsole::PresentFrame(double now) {
     FollowSize();
   }
   if (!Changed()) return std::numeric_limits<double>::infinity();
-  const double due = last_frame_ + kFrameSeconds;
-  if (now < due - kFrameSlack) return due;
+  if (now < NextFrameTime()) return NextFrameTime();
   last_frame_ = now;
   Update();
   return std::numeric_limits<double>::infinity();

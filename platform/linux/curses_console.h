@@ -30,6 +30,8 @@ class CursesConsole {
   // on the monotonic clock.
   double PresentFrame(double now);
   static constexpr double kFrameSeconds = 1.0 / 30;
+  // The earliest time the next frame may be drawn (slack for early timers included).
+  double NextFrameTime() const { return last_frame_ + kFrameSeconds - kFrameSlack; }
   // Leaves the terminal to a shell, and takes it back (redrawing everything).
   void Suspend();
   void Resume();

@@ -1,5 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
+#include "platform/linux/attach_protocol.h"
+#include "platform/linux/shell.h"
 #include "platform/linux/signals.h"
 
 #include <fcntl.h>
@@ -46,151 +48,200 @@ bool LinuxSystem::TerminationRequested() {
   return true;
 }
 
+std::optional<Key> ConsoleKeyboard::NextKey() {
+  if (!keys_) return std::nullopt;
+  std::optional<Key> key = keys_->NextKey();
+  if (!attached_ || !on_detach) return key;
+  // The terminal is gone or wants itself back: the session goes on headless.
+  if (key == CharKey(kDetachKey)) {
+    on_detach("detached");
+    return std::nullopt;
+  }
+  if (!key && keys_->AtEnd()) {
+    on_detach("the terminal hung up");
+    return std::nullopt;
+  }
+  return key;
+}
+
+void ConsoleKeyboard::Set(std::unique_ptr<LinuxKeyboard> keys, bool attached) {
+  keys_ = std::move(keys);
+  attached_ = keys_ && attached;
+}
+
 LinuxPlatform::LinuxPlatform() : serial_(std::make_unique<LinuxSerialPort>(clock_)) {
   ConsoleChoice choice = ChooseConsole(std::getenv, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
   if (choice.kind == ConsoleChoice::kStdio) {
-    in_fd_ = STDIN_FILENO;
-    out_fd_ = STDOUT_FILENO;
-    in_file_ = stdin;
-    out_file_ = stdout;
+    BringUpConsole(STDIN_FILENO, STDOUT_FILENO, false, nullptr);
   } else if (choice.kind == ConsoleChoice::kNamed) {
     int fd;
     do fd = open(choice.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd >= 0 && isatty(fd)) {
-      in_fd_ = out_fd_ = fd;
-      own_fd_ = true;
-      in_file_ = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 3), "r");
-      out_file_ = fdopen(fcntl(fd, F_DUPFD_CLOEXEC, 3), "w");
-      if (!in_file_ || !out_file_) {
-        if (in_file_) fclose(in_file_);
-        if (out_file_) fclose(out_file_);
-        in_file_ = out_file_ = nullptr;
-      }
-    } else if (fd >= 0) {
-      close(fd);
-    }
+    if (fd >= 0 && isatty(fd)) BringUpConsole(fd, fd, true, nullptr);
+    else if (fd >= 0) close(fd);
   }
-
-  if (in_fd_ >= 0) {
-    if (in_file_ && out_file_) {
-      mirror_ = std::make_unique<CursesConsole>(screen_, in_file_, out_file_);
-      if (!mirror_->Ok()) mirror_.reset();  // an unknown terminal type: keys still work
-    }
-    auto keyboard = std::make_unique<LinuxKeyboard>(in_fd_, &clock_);
-    keyboard->MakeRaw();
-    linux_keyboard_ = keyboard.get();
-    keyboard_ = std::move(keyboard);
-    // The mirror draws before every wait, at most a frame every 1/30 s; the
-    // wait wakes for a frame held back, so the last one always shows.
-    clock_.SetBeforeWait([this] {
-      return mirror_ && !shut_down_ ? mirror_->PresentFrame(clock_.Monotonic())
-                                    : std::numeric_limits<double>::infinity();
-    });
-    system_.SetShell([this] { return RunShell(); });
-  } else {
-    keyboard_ = std::make_unique<NoKeyboard>();
-  }
-  platform_.reset(new Platform{clock_, screen_, *keyboard_, *serial_, files_, system_});
+  own_console_ = HasConsole();
+  keyboard_.on_detach = [this](const std::string& why) { DetachConsole(why); };
+  platform_.reset(new Platform{clock_, screen_, keyboard_, *serial_, files_, system_});
   // A hang-up or termination ends any session, local ones too, through the carrier path.
   InstallLineSignals();
   clock_.Watch(LineSignalFd());
+  // The console socket is served before every wait; it is made once the session has started.
+  serve_hook_ = clock_.AddBeforeWait([this] { ServeConsoleSocket(); });
 }
 
 LinuxPlatform::~LinuxPlatform() {
   Shutdown();
+  clock_.RemoveBeforeWait(serve_hook_);
+  platform_.reset();
+}
+
+bool LinuxPlatform::BringUpConsole(int in_fd, int out_fd, bool own_fd, const char* term) {
+  in_fd_ = in_fd;
+  out_fd_ = out_fd;
+  own_fd_ = own_fd;
+  if (own_fd) {
+    in_file_ = fdopen(fcntl(in_fd, F_DUPFD_CLOEXEC, 3), "r");
+    out_file_ = fdopen(fcntl(out_fd, F_DUPFD_CLOEXEC, 3), "w");
+    if (!in_file_ || !out_file_) {
+      if (in_file_) fclose(in_file_);
+      if (out_file_) fclose(out_file_);
+      in_file_ = out_file_ = nullptr;
+    }
+  } else {
+    in_file_ = stdin;
+    out_file_ = stdout;
+  }
+  if (in_file_ && out_file_) {
+    const LocalScreen& shown = view_ ? view_->View() : screen_;
+    mirror_ = std::make_unique<CursesConsole>(shown, in_file_, out_file_, term);
+    if (!mirror_->Ok()) mirror_.reset();  // an unknown terminal type: keys still work
+  }
+  auto keys = std::make_unique<LinuxKeyboard>(in_fd_, &clock_);
+  keys->MakeRaw();
+  keyboard_.Set(std::move(keys), view_ != nullptr);
+  // The mirror draws before every wait, at most a frame every 1/30 s; the
+  // wait wakes for a frame held back, so the last one always shows.
+  clock_.SetBeforeWait([this] { return PresentFrame(); });
+  system_.SetShell([this] { return RunShell(); });
+  return mirror_ != nullptr;
+}
+
+void LinuxPlatform::TakeDownConsole(bool leave_screen) {
+  if (in_fd_ < 0) return;
+  clock_.SetBeforeWait(nullptr);
+  system_.SetShell(nullptr);
+  // The keyboard's modes first, then ncurses gives back the ones it found.
+  if (keyboard_.Keys()) keyboard_.Keys()->RestoreModes();
+  if (mirror_) mirror_->End(leave_screen);
   mirror_.reset();
+  // The keyboard stops watching before its descriptor goes.
+  keyboard_.Set(nullptr, false);
   if (own_fd_) {
     if (in_file_) fclose(in_file_);
     if (out_file_) fclose(out_file_);
+    close(in_fd_);
   }
-  // The keyboard stops watching before its descriptor goes.
-  platform_.reset();
-  keyboard_.reset();
-  if (own_fd_) close(in_fd_);
+  in_file_ = out_file_ = nullptr;
+  in_fd_ = out_fd_ = -1;
+  own_fd_ = false;
+  view_.reset();
+  attached_ = false;
+}
+
+void LinuxPlatform::SetSessionInfo(std::function<std::optional<AttachServer::NodeInfo>()> info) {
+  session_info_ = std::move(info);
+}
+
+void LinuxPlatform::ServeConsoleSocket() {
+  if (shut_down_) return;
+  if (!attach_ && !attach_tried_ && session_info_) {
+    std::optional<AttachServer::NodeInfo> info = session_info_();
+    if (!info) return;
+    attach_tried_ = true;
+    AttachServer::Hooks hooks;
+    // Past the session's end the node is still this one.
+    hooks.info = [this, node = info->node] { return session_info_().value_or(AttachServer::NodeInfo{node, 0, {}}); };
+    hooks.attach = [this](int fd, const std::string& term) { return AttachConsole(fd, term); };
+    hooks.detach = [this] { TakeDownConsole(false); };
+    hooks.log = [this](const std::string& line) { system_.DiagLog(line); };
+    if (info->node < 1) {
+      hooks.log("console socket: the session has no node number; no console can attach");
+      return;
+    }
+    attach_ = std::make_unique<AttachServer>(clock_, std::move(hooks));
+    if (!attach_->Listen(AttachDir(std::getenv, geteuid()), info->node)) attach_.reset();
+  }
+  if (attach_) attach_->Service();
+}
+
+std::string LinuxPlatform::AttachConsole(int fd, const std::string& term) {
+  std::string refused;
+  if (own_console_) refused = "this node has a console of its own";
+  else if (HasConsole()) refused = "this node has a console attached already";
+  else if (!isatty(fd)) refused = "what was passed is not a terminal";
+  if (!refused.empty()) {
+    close(fd);
+    return refused;
+  }
+  view_ = std::make_unique<AttachedView>(screen_);
+  if (!BringUpConsole(fd, fd, true, term.c_str())) {
+    TakeDownConsole(false);
+    return "the console cannot be drawn on a terminal of type " + term;
+  }
+  attached_ = true;
+  return {};
+}
+
+void LinuxPlatform::DetachConsole(const std::string& why) {
+  TakeDownConsole(false);
+  if (attach_) attach_->EndAttached(why);
 }
 
 void LinuxPlatform::Present() {
-  if (mirror_ && !shut_down_) mirror_->Present();
+  if (!mirror_ || shut_down_) return;
+  if (view_) {
+    view_->Update();
+    viewed_version_ = screen_.Version();
+  }
+  mirror_->Present();
+}
+
+double LinuxPlatform::PresentFrame() {
+  if (!mirror_ || shut_down_) return std::numeric_limits<double>::infinity();
+  const double now = clock_.Monotonic();
+  if (view_) {
+    // An attached terminal shows a copy of the screen, taken only for a frame that is due.
+    if (now < mirror_->NextFrameTime()) {
+      return screen_.Version() != viewed_version_ ? mirror_->NextFrameTime()
+                                                  : std::numeric_limits<double>::infinity();
+    }
+    view_->Update();
+    viewed_version_ = screen_.Version();
+  }
+  return mirror_->PresentFrame(now);
 }
 
 void LinuxPlatform::Shutdown() {
   if (shut_down_) return;
+  // An attached terminal is given back as it was; a console of its own keeps the last frame.
+  bool attached = attached_;
+  TakeDownConsole(/*leave_screen=*/!attached);
   shut_down_ = true;
-  clock_.SetBeforeWait(nullptr);
-  // The keyboard's modes first, then ncurses gives back the ones it found.
-  if (linux_keyboard_) linux_keyboard_->RestoreModes();
-  if (mirror_) mirror_->End(/*leave_screen=*/true);
+  // The socket goes with the session.
+  attach_.reset();
 }
 
 bool LinuxPlatform::RunShell() {
   if (in_fd_ < 0 || shut_down_) return false;
+  Present();  // the cleared screen before the console steps aside
   // The keyboard's modes first, then ncurses gives back the ones it found,
   // so the shell gets the terminal as it was before the door.
-  if (linux_keyboard_) linux_keyboard_->RestoreModes();
+  if (keyboard_.Keys()) keyboard_.Keys()->RestoreModes();
   if (mirror_) mirror_->Suspend();
-
-  struct sigaction ignore {}, old_int{}, old_quit{};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-
-  const char* env_shell = std::getenv("SHELL");
-  std::string shell = env_shell && *env_shell ? env_shell : "/bin/sh";
-  int report[2];  // the child tells through it why exec failed; exec closes it
-  bool started = false;
-  if (pipe2(report, O_CLOEXEC) == 0) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(report[0]);
-      signal(SIGINT, SIG_DFL);
-      signal(SIGQUIT, SIG_DFL);
-      signal(SIGPIPE, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
-      signal(SIGHUP, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      if (own_fd_) {  // a terminal of its own: make it the shell's controlling terminal
-        setsid();
-        ioctl(in_fd_, TIOCSCTTY, 0);
-      }
-      dup2(in_fd_, STDIN_FILENO);
-      dup2(out_fd_, STDOUT_FILENO);
-      dup2(out_fd_, STDERR_FILENO);
-      char* argv[] = {shell.data(), nullptr};
-      execvp(shell.c_str(), argv);
-      int err = errno;
-      ssize_t ignored = write(report[1], &err, sizeof err);
-      (void)ignored;
-      _exit(127);
-    }
-    close(report[1]);
-    if (pid > 0) {
-      int err = 0;
-      ssize_t n;
-      do n = read(report[0], &err, sizeof err);
-      while (n < 0 && errno == EINTR);
-      started = n == 0;
-      int status;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    close(report[0]);
-  }
-
-  // An interactive shell moves the terminal to its own process group; take it back.
-  if (!own_fd_ && tcgetpgrp(in_fd_) != getpgrp()) {
-    struct sigaction old_ttou {};
-    sigaction(SIGTTOU, &ignore, &old_ttou);
-    tcsetpgrp(in_fd_, getpgrp());
-    sigaction(SIGTTOU, &old_ttou, nullptr);
-  }
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
+  bool started = RunSysopShell({in_fd_, out_fd_}, SysopShellPath());
   if (mirror_) mirror_->Resume();
-  if (linux_keyboard_) linux_keyboard_->MakeRaw();
+  if (keyboard_.Keys()) keyboard_.Keys()->MakeRaw();
   return started;
 }
 

@@ -1,15 +1,22 @@
 // The Linux platform bundle: real clock, files and line, and the sysop's
 // console: stdin/stdout when both are terminals and not the caller's line,
 // the terminal named by TESSALY_CONSOLE when the line is standard I/O, or
-// none (headless: the screen model is kept, nothing is drawn, no keys).
+// none (headless: the screen model is kept, nothing is drawn, no keys). A
+// headless door lends its console to a terminal that attaches through the
+// node's console socket (folvane --attach), for as long as it stays.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ansi_console.h"
+#include "platform/linux/attach_server.h"
+#include "platform/linux/attach_view.h"
 #include "platform/linux/curses_console.h"
+#include "platform/linux/diag_log.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_keyboard.h"
 #include "platform/linux/linux_serial_port.h"
@@ -28,16 +35,29 @@ class LinuxSystem : public System {
   void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
   // SIGHUP or SIGTERM arrived (the signal pipe stops waking the clock once seen).
   bool TerminationRequested() override;
+  void DiagLog(std::string_view line) override { diag_.Write(line); }
 
  private:
+  DiagLogWriter diag_{std::getenv("TESSALY_LOG")};
   AnsiConsole console_;
   LinuxClock& clock_;
   std::function<bool()> shell_;
 };
 
-class NoKeyboard : public Keyboard {
+// The keyboard the framework holds: the console's keys while there is a
+// console, none otherwise. On an attached console Ctrl-] and the terminal
+// hanging up end the attachment (through on_detach) instead of reaching the door.
+class ConsoleKeyboard : public Keyboard {
  public:
-  std::optional<Key> NextKey() override { return std::nullopt; }
+  std::optional<Key> NextKey() override;
+  // The console's keys (null: none); attached: the console came through the socket.
+  void Set(std::unique_ptr<LinuxKeyboard> keys, bool attached);
+  LinuxKeyboard* Keys() const { return keys_.get(); }
+  std::function<void(const std::string& why)> on_detach;
+
+ private:
+  std::unique_ptr<LinuxKeyboard> keys_;
+  bool attached_ = false;
 };
 
 // Where the sysop's console is, by the environment and what stdin/stdout are.
@@ -57,17 +77,33 @@ class LinuxPlatform {
   void Shutdown();
   // A console is drawn and read (false when headless).
   bool HasConsole() const { return in_fd_ >= 0; }
-  // Draws the mirror now (it is drawn before every wait anyway).
+  // The console is a terminal attached through the console socket.
+  bool Attached() const { return attached_; }
+  // Draws the mirror now (it is drawn before every wait anyway, a frame at a time).
   void Present();
+  // What the console socket tells of the session, nullopt until it has
+  // started; the node's socket is made on the first wait after that. Set by main.
+  void SetSessionInfo(std::function<std::optional<AttachServer::NodeInfo>()> info);
 
  private:
+  // The before-wait hook: a frame when one is due; returns when a held-back one is.
+  double PresentFrame();
   bool RunShell();
+  // The console on a terminal: the mirror (term: its type, null for $TERM)
+  // and the raw keys. False when ncurses cannot draw on it (the keys still work).
+  bool BringUpConsole(int in_fd, int out_fd, bool own_fd, const char* term);
+  // Gives the console's terminal back and closes what was opened for it.
+  void TakeDownConsole(bool leave_screen);
+  // Console socket hooks: a terminal lent by `folvane --attach`, and its going.
+  std::string AttachConsole(int fd, const std::string& term);
+  void DetachConsole(const std::string& why);
+  void ServeConsoleSocket();
 
   LinuxClock clock_;
   LocalScreen screen_;
   PosixFileSystem files_;
   LinuxSystem system_{screen_, clock_};
-  std::unique_ptr<Keyboard> keyboard_;
+  ConsoleKeyboard keyboard_;
   std::unique_ptr<SerialPort> serial_;
   std::unique_ptr<Platform> platform_;
 
@@ -76,8 +112,16 @@ class LinuxPlatform {
   FILE* in_file_ = nullptr;
   FILE* out_file_ = nullptr;
   std::unique_ptr<CursesConsole> mirror_;
-  LinuxKeyboard* linux_keyboard_ = nullptr;
+  uint64_t viewed_version_ = ~uint64_t{0};  // the screen's version an attached view was copied at
   bool shut_down_ = false;
+
+  bool own_console_ = false;  // started with a console: attaching is refused
+  bool attached_ = false;
+  std::unique_ptr<AttachedView> view_;
+  std::function<std::optional<AttachServer::NodeInfo>()> session_info_;
+  std::unique_ptr<AttachServer> attach_;
+  bool attach_tried_ = false;
+  int serve_hook_ = 0;
 };
 
 }  // namespace folvane

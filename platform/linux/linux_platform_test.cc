@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace folvane {
 namespace {
@@ -122,6 +123,54 @@ TEST_F(LinuxPlatformTest, ConsoleNamedByTheEnvironment) {
   unsetenv("SHELL");
   close(master);
   close(slave);
+}
+
+TEST(ConsoleKeyboard, DetachKeyAndHangUpEndOnlyAnAttachedConsole) {
+  struct Case {
+    const char* name;
+    bool attached;
+    std::string typed;
+    bool hang_up;
+    std::vector<Key> want;
+    std::string detached;  // why on_detach was called ("" for never)
+  };
+  const Case kCases[] = {
+      {"attached: keys pass", true, "\x1b[A7", false, {ExtKey(kScanUp), CharKey('7')}, ""},
+      {"attached: Ctrl-] detaches", true, "7\x1d" "8", false, {CharKey('7')}, "detached"},
+      {"attached: a hang-up detaches", true, "", true, {}, "the terminal hung up"},
+      {"own console: Ctrl-] is a key", false, "\x1d", false, {CharKey(kDetachKey)}, ""},
+      {"own console: a hang-up is not a detach", false, "", true, {}, ""},
+  };
+  for (const auto& c : kCases) {
+    int master, slave;
+    ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
+    ConsoleKeyboard keyboard;
+    std::string detached;
+    keyboard.on_detach = [&](const std::string& why) {
+      detached = why;
+      keyboard.Set(nullptr, false);  // as the platform does: the console goes
+    };
+    auto keys = std::make_unique<LinuxKeyboard>(slave, nullptr);
+    keys->MakeRaw();
+    keyboard.Set(std::move(keys), c.attached);
+    if (!c.typed.empty()) {
+      ASSERT_EQ(static_cast<ssize_t>(c.typed.size()), write(master, c.typed.data(), c.typed.size()));
+    }
+    if (c.hang_up) {
+      close(master);
+      master = -1;
+    }
+    usleep(20000);
+    std::vector<Key> got;
+    for (int i = 0; i < 8; ++i) {
+      if (auto k = keyboard.NextKey()) got.push_back(*k);
+    }
+    EXPECT_EQ(c.want, got) << c.name;
+    EXPECT_EQ(c.detached, detached) << c.name;
+    keyboard.Set(nullptr, false);
+    if (master >= 0) close(master);
+    close(slave);
+  }
 }
 
 }  // namespace

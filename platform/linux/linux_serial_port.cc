@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,33 @@ bool SameTerminal(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
 }
 
+bool IsSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// What a line is, in a word or two for the diagnostic log.
+std::string KindWord(int fd, bool modem) {
+  struct stat st;
+  if (modem) return "serial line";
+  if (fstat(fd, &st) != 0) return "descriptor";
+  if (S_ISSOCK(st.st_mode)) return "socket";
+  if (S_ISFIFO(st.st_mode)) return "pipe";
+  if (isatty(fd)) return "terminal";
+  if (S_ISCHR(st.st_mode)) return "character device";
+  return "file";
+}
+
+std::string KeyOf(const LineName& name) {
+  switch (name.kind) {
+    case LineName::kDevice: return "device " + name.path;
+    case LineName::kStdio: return "stdio";
+    case LineName::kDescriptor: return "fd:" + std::to_string(name.fd);
+    case LineName::kInvalid: break;
+  }
+  return "";
+}
+
 bool TelnetRequested() {
   const char* v = std::getenv("TESSALY_TELNET");
   return v && std::strcmp(v, "1") == 0;
@@ -81,6 +109,37 @@ LineName ParseLineName(const char* value, int port) {
   return s;
 }
 
+bool InheritedDescriptor(int fd) {
+  if (fd < 0) return false;
+  int flags = fcntl(fd, F_GETFD);
+  return flags >= 0 && !(flags & FD_CLOEXEC);
+}
+
+LineChoice ChooseLine(const char* variable, int port, const HostLine* host, bool env_telnet) {
+  LineChoice c;
+  c.telnet = env_telnet;
+  if (variable) {
+    c.source = LineChoice::kVariable;
+    c.name = ParseLineName(variable, port);
+  } else if (host && (host->handle == STDIN_FILENO || host->handle == STDOUT_FILENO)) {
+    c.source = LineChoice::kHost;
+    c.name.kind = LineName::kStdio;
+    c.telnet = env_telnet || (host->telnet && host->socket);
+  } else if (host && host->inherited) {
+    c.source = LineChoice::kHost;
+    c.name.kind = LineName::kDescriptor;
+    c.name.fd = host->handle;
+    c.telnet = env_telnet || (host->telnet && host->socket);
+  } else if (host) {
+    c.source = LineChoice::kHostFallback;
+    c.name.kind = LineName::kStdio;
+  } else {
+    c.source = LineChoice::kDefault;
+    c.name = ParseLineName(nullptr, port);
+  }
+  return c;
+}
+
 void MakeRawLine(termios& t, bool serial, bool rts_cts) {
   t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
   t.c_oflag &= ~OPOST;
@@ -101,20 +160,36 @@ LinuxSerialPort::LinuxSerialPort(LinuxClock& clock) : clock_(clock) {
 
 LinuxSerialPort::~LinuxSerialPort() {
   ComClose();
+  Release();
   clock_.RemoveBeforeWait(flush_hook_);
   if (held_fd_ >= 0) close(held_fd_);
 }
 
+void LinuxSerialPort::SetHostLine(int handle, bool telnet) {
+  host_ = HostLine{};
+  host_.handle = handle;
+  host_.telnet = telnet;
+  host_.inherited = InheritedDescriptor(handle);
+  host_.socket = host_.inherited && IsSocket(handle);
+  host_set_ = true;
+}
+
 void LinuxSerialPort::TakeOver(SavedFd& saved, int fd, bool set_raw, bool rts_cts) {
-  saved = SavedFd{};
-  saved.fd = fd;
-  saved.flags = fcntl(fd, F_GETFL);
-  if (saved.flags < 0) FailOpen("fd " + std::to_string(fd), errno);
-  fcntl(fd, F_SETFL, saved.flags | O_NONBLOCK);
-  if (set_raw && isatty(fd) && tcgetattr(fd, &saved.attrs) == 0) {
-    saved.tty = true;
+  if (saved.fd < 0) {
+    // The first take-over of this line: what is found here is given back at the end.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) FailOpen("fd " + std::to_string(fd), errno);
+    saved.flags = flags;
+    saved.fd_flags = fcntl(fd, F_GETFD);
+    saved.tty = set_raw && isatty(fd) && tcgetattr(fd, &saved.attrs) == 0;
     // A serial line keeps HUPCL cleared after the session too.
-    if (modem_) saved.attrs.c_cflag &= ~HUPCL;
+    if (saved.tty && modem_) saved.attrs.c_cflag &= ~HUPCL;
+  }
+  saved.fd = fd;  // a reopened device has a new descriptor
+  fcntl(fd, F_SETFL, saved.flags | O_NONBLOCK);
+  // Whatever the door starts (the sysop's shell) must not get the caller's line.
+  fcntl(fd, F_SETFD, (saved.fd_flags < 0 ? 0 : saved.fd_flags) | FD_CLOEXEC);
+  if (saved.tty) {
     termios raw = saved.attrs;
     MakeRawLine(raw, modem_, rts_cts);
     tcsetattr(fd, TCSANOW, &raw);
@@ -125,7 +200,13 @@ void LinuxSerialPort::GiveBack(SavedFd& saved) {
   if (saved.fd < 0) return;
   if (saved.tty) tcsetattr(saved.fd, TCSANOW, &saved.attrs);
   fcntl(saved.fd, F_SETFL, saved.flags);
+  if (saved.fd_flags >= 0) fcntl(saved.fd, F_SETFD, saved.fd_flags);
   saved = SavedFd{};
+}
+
+void LinuxSerialPort::Release() {
+  GiveBack(saved_out_);
+  GiveBack(saved_in_);
 }
 
 void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long speed, int flow) {
@@ -134,35 +215,42 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
   InstallLineSignals();
 
   std::string var = "TESSALY_COM" + std::to_string(port);
-  const char* value = std::getenv(var.c_str());
-  LineName want = ParseLineName(value, port);
-  std::string key = var + "=" + (value ? value : "");
+  LineChoice choice = ChooseLine(std::getenv(var.c_str()), port, host_set_ ? &host_ : nullptr, TelnetRequested());
+  if (choice.name.kind == LineName::kInvalid) Fail(kErrDeviceUnavailable, var + ": not a device, stdio or fd:N");
+  LineCharset charset;
+  const char* charset_name = std::getenv("TESSALY_CHARSET");
+  if (!ParseLineCharset(charset_name, &charset))
+    Fail(kErrDeviceUnavailable, std::string("TESSALY_CHARSET: \"") + charset_name + "\" is not cp437 or utf-8");
+
+  std::string key = KeyOf(choice.name);
   if (key != line_key_) {
+    Release();  // another line than before: the old one goes back as it was
     buf_.clear();
     pos_ = 0;
     telnet_in_.Reset();
+    encoder_.Reset();
+    decoder_.Reset();
     line_key_ = key;
   }
 
   int in = -1, out = -1;
-  switch (want.kind) {
+  switch (choice.name.kind) {
     case LineName::kInvalid:
-      Fail(kErrDeviceUnavailable, var + ": not a device, stdio or fd:N");
     case LineName::kStdio:
       in = STDIN_FILENO;
       out = STDOUT_FILENO;
       break;
     case LineName::kDescriptor:
-      in = out = want.fd;
+      in = out = choice.name.fd;
       break;
     case LineName::kDevice: {
       int fd;
-      do fd = open(want.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      do fd = open(choice.name.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       while (fd < 0 && errno == EINTR);
       if (fd < 0) {
         // The same device as before that has gone away (a bridge that hung
         // up meanwhile): carry on with the kept descriptor, which reports the hang-up.
-        if (held_fd_ < 0 || held_path_ != want.path) FailOpen(want.path, errno);
+        if (held_fd_ < 0 || held_path_ != choice.name.path) FailOpen(choice.name.path, errno);
         fd = held_fd_;
         held_fd_ = -1;
       }
@@ -199,13 +287,19 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
     ioctl(in, TIOCMBIS, &up);
   }
 
-  line_ = want;
+  port_ = port;
+  choice_ = choice;
   in_ = in;
   out_ = out;
-  telnet_ = TelnetRequested();
+  hang_up_kind_ = modem_ ? HangUpKind::kModem : IsSocket(in) ? HangUpKind::kSocket : HangUpKind::kNone;
+  kind_word_ = KindWord(in, modem_);
+  telnet_ = choice.telnet;
+  charset_ = charset;
   hung_up_ = false;
   open_ = true;
   ForgetLooks();
+  // A telnet line is opened as a server opens it; once per line, not at every refresh.
+  if (telnet_) pending_out_ += telnet_in_.Opening();
   clock_.Watch(in_);
   signal_seen_ = false;
   if (!SignalSeen()) clock_.Watch(LineSignalFd());
@@ -215,14 +309,12 @@ void LinuxSerialPort::ComClose() {
   if (!open_) return;
   Flush();
   clock_.Unwatch(in_);  // the signal pipe stays watched: it may serve the whole program
-  if (saved_out_.fd >= 0) GiveBack(saved_out_);
-  GiveBack(saved_in_);
-  if (line_.kind == LineName::kDevice) {
+  if (choice_.name.kind == LineName::kDevice) {
     // Kept until the next open or the end of the program: closing the last
     // descriptor of a pty would hang up the bridge on the other side.
     if (held_fd_ >= 0) close(held_fd_);
     held_fd_ = in_;
-    held_path_ = line_.path;
+    held_path_ = choice_.name.path;
   }
   in_ = out_ = -1;
   open_ = false;
@@ -231,6 +323,39 @@ void LinuxSerialPort::ComClose() {
 void LinuxSerialPort::ForgetLooks() {
   seen_up_ = drained_ = false;
   polls_seen_ = clock_.Polls();
+}
+
+void LinuxSerialPort::ComShutdown() {
+  if (!open_ || hang_up_kind_ != HangUpKind::kSocket) return;
+  Flush();
+  shutdown(in_, SHUT_RDWR);
+  if (out_ != in_ && IsSocket(out_)) shutdown(out_, SHUT_RDWR);
+  NoteHangup();
+}
+
+std::string LinuxSerialPort::Describe() const {
+  if (port_ == 0) return "no line opened";
+  std::string n = std::to_string(port_);
+  std::string s = "COM" + n + " ";
+  switch (choice_.name.kind) {
+    case LineName::kDevice: s += choice_.name.path; break;
+    case LineName::kDescriptor: s += "fd:" + std::to_string(choice_.name.fd); break;
+    default: s += "stdio"; break;
+  }
+  std::string handle = std::to_string(host_.handle);
+  switch (choice_.source) {
+    case LineChoice::kVariable: s += " from TESSALY_COM" + n; break;
+    case LineChoice::kHost: s += " from the drop file (handle " + handle + ")"; break;
+    case LineChoice::kHostFallback:
+      s += host_.handle < 0 ? " (the drop file names no handle: standard input and output)"
+                            : " (the drop file's handle " + handle + " is not open here: standard input and output)";
+      break;
+    case LineChoice::kDefault: s += " (the default for COM" + n + ")"; break;
+  }
+  s += ", " + kind_word_;
+  s += telnet_ ? ", telnet" : ", no telnet";
+  s += std::string(", charset ") + LineCharsetName(charset_);
+  return s;
 }
 
 bool LinuxSerialPort::SignalSeen() {
@@ -260,37 +385,56 @@ bool LinuxSerialPort::DcdLow() {
   return hung_up_;
 }
 
+ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
+  char tmp[kReadChunk];
+  ssize_t n;
+  do n = read(in_, tmp, sizeof tmp);
+  while (n < 0 && errno == EINTR && !LineSignalRaised());
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  if (n <= 0) {
+    NoteHangup();  // end of file, EIO, a reset connection
+    return -1;
+  }
+  drained_ = false;  // bytes came: there may be more (Fill says when a read took all)
+  std::string_view data(tmp, static_cast<size_t>(n));
+  std::string filtered, decoded;
+  if (telnet_) {
+    // The telnet layer sees every byte, kept or not; its answers go out with the next send.
+    telnet_in_.Filter(data, filtered, pending_out_);
+    data = filtered;
+  }
+  if (charset_ == LineCharset::kUtf8) {
+    decoder_.Decode(data, decoded);
+    data = decoded;
+  }
+  if (keep == Keep::kNothing) return n;
+  if (pos_ > 0 && pos_ * 2 >= buf_.size()) {
+    buf_.erase(0, pos_);
+    pos_ = 0;
+  }
+  size_t held = buf_.size() - pos_;
+  if (keep == Keep::kDropBeyond) data = data.substr(0, held < kMaxBuffered ? kMaxBuffered - held : 0);
+  buf_.append(data);
+  return n;
+}
+
 bool LinuxSerialPort::Fill() {
   if (hung_up_) return false;
   Flush();  // a look for the caller's keys first sends what the caller should see
   if (drained_) return false;  // read to the end since the last wait: the next wait finds more
-  if (pos_ > 0 && pos_ == buf_.size()) {
-    buf_.clear();
-    pos_ = 0;
-  }
-  bool got = false;
-  while (buf_.size() - pos_ < kMaxBuffered) {
-    char tmp[kReadChunk];
-    ssize_t n = read(in_, tmp, sizeof tmp);
-    if (n > 0) {
-      size_t before = buf_.size();
-      if (telnet_) telnet_in_.Filter(std::string_view(tmp, n), buf_);
-      else buf_.append(tmp, n);
-      if (buf_.size() > before) got = true;
-      if (got) {
-        // The line is up, and a short read took all there was.
-        seen_up_ = true;
-        drained_ = static_cast<size_t>(n) < sizeof tmp;
-        break;
-      }
-      continue;  // only telnet commands so far
+  size_t before = buf_.size() - pos_;
+  while (!hung_up_ && buf_.size() - pos_ < kMaxBuffered) {
+    ssize_t n = ReadOnce(Keep::kUpToBound);
+    if (n <= 0) break;
+    if (buf_.size() - pos_ > before) {
+      // The line is up, and a short read took all there was.
+      seen_up_ = true;
+      drained_ = static_cast<size_t>(n) < kReadChunk;
+      break;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-    NoteHangup();  // end of file, EIO, a reset connection
-    break;
+    // else only telnet commands so far: read on
   }
-  return got;
+  return buf_.size() - pos_ > before;
 }
 
 bool LinuxSerialPort::LineGone() {
@@ -359,8 +503,19 @@ bool LinuxSerialPort::WriteAll(std::string_view data) {
         NoteHangup();
         return false;
       }
-      pollfd p[2] = {{out_, POLLOUT, 0}, {LineSignalFd(), POLLIN, 0}};
-      int r = poll(p, LineSignalFd() >= 0 ? 2 : 1, kSendPollMs);
+      // While the send waits, the caller's bytes are still taken in (beyond
+      // the buffer they are dropped): a relay that blocks on writing them to
+      // us would otherwise stop reading what we send, and neither side moves.
+      pollfd p[3] = {{out_, POLLOUT, 0}, {in_, POLLIN, 0}, {LineSignalFd(), POLLIN, 0}};
+      size_t count = 2, in_at = 1;
+      if (in_ == out_) {
+        p[0].events |= POLLIN;
+        p[1] = p[2];
+        count = 1;
+        in_at = 0;
+      }
+      if (LineSignalFd() >= 0) ++count;
+      int r = poll(p, count, kSendPollMs);
       if (r < 0 && errno != EINTR) {
         NoteHangup();
         return false;
@@ -370,6 +525,7 @@ bool LinuxSerialPort::WriteAll(std::string_view data) {
         NoteHangup();
         return false;
       }
+      if (r > 0 && !hung_up_ && (p[in_at].revents & (POLLIN | POLLHUP)) && ReadOnce(Keep::kDropBeyond) < 0) return false;
       if (notice_enabled_ && DcdLow()) return false;
       continue;
     }
@@ -387,6 +543,12 @@ void LinuxSerialPort::ComSend(std::string_view bytes) {
     RaiseNotice();
     return;
   }
+  std::string encoded;
+  if (charset_ == LineCharset::kUtf8) {
+    encoder_.Encode(bytes, encoded);
+    bytes = encoded;
+  }
+  // 255 is doubled after encoding: what goes on the wire is what telnet escapes.
   if (telnet_) {
     pending_out_ += TelnetEscape(bytes);
   } else {
@@ -414,23 +576,17 @@ void LinuxSerialPort::ComFlushInput() {
   buf_.clear();
   pos_ = 0;
   drained_ = false;
-  if (saved_in_.tty) {
+  decoder_.Reset();  // half a character goes with the rest
+  if (saved_in_.tty && !telnet_) {
     tcflush(in_, TCIFLUSH);
     return;
   }
-  // A socket or a pipe: discard what has arrived so far.
+  // A socket, a pipe or a telnet line: what has arrived so far is read and
+  // dropped; the telnet layer still sees it, so negotiations are answered.
   for (size_t total = 0; total < 16 * kMaxBuffered && !hung_up_;) {
-    char tmp[kReadChunk];
-    ssize_t n = read(in_, tmp, sizeof tmp);
-    if (n > 0) {
-      total += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      break;
-    } else {
-      NoteHangup();
-    }
+    ssize_t n = ReadOnce(Keep::kNothing);
+    if (n <= 0) break;
+    total += static_cast<size_t>(n);
   }
 }
 

@@ -1,9 +1,12 @@
 // The caller's line on Linux. COMn is named by TESSALY_COMn: a device path
 // (default /dev/ttyS(n-1); a serial line or a pty), "stdio" (fds 0 and 1) or
-// "fd:N" (a descriptor the host left open). A terminal line is made raw for
-// the session and given back at close; a serial line keeps HUPCL cleared so
-// DTR stays as last set. TESSALY_TELNET=1 puts the telnet filter on the line.
-// Hang-ups (DCD low, POLLHUP, EIO, end of file, SIGHUP, SIGTERM) are carrier loss.
+// "fd:N" (a descriptor the host left open); without it, by the handle the
+// host's drop file gave (SetHostLine). A terminal line is made raw from the
+// first open to the end of the session, across every close and reopen; a
+// serial line keeps HUPCL cleared so DTR stays as last set. TESSALY_TELNET=1
+// (or a telnet handle from the host) puts the telnet layer on the line, and
+// TESSALY_CHARSET=utf-8 the UTF-8 edge. Hang-ups (DCD low, POLLHUP, EIO, end
+// of file, SIGHUP, SIGTERM, SIGINT, SIGQUIT) are carrier loss.
 #pragma once
 
 #include <termios.h>
@@ -11,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/serial_port.h"
 #include "platform/telnet_filter.h"
@@ -26,6 +30,30 @@ struct LineName {
 // `value` is the variable's text, or null when it is unset.
 LineName ParseLineName(const char* value, int port);
 
+// The line the host's drop file named, as this process found its handle.
+struct HostLine {
+  int handle = -1;
+  bool telnet = false;     // the drop file says telnet
+  bool inherited = false;  // the handle is a descriptor the door was started with
+  bool socket = false;     // ... and it is a socket
+};
+// Whether `fd` is a descriptor this process was started with: open and not
+// close-on-exec (everything the door opens itself is close-on-exec).
+bool InheritedDescriptor(int fd);
+
+// The line chosen for COMn and how.
+struct LineChoice {
+  enum Source { kVariable, kHost, kHostFallback, kDefault } source = kDefault;
+  LineName name;
+  bool telnet = false;
+};
+// TESSALY_COMn wins when set (`variable` non-null); else a host handle that
+// is an inherited descriptor is the line (telnet on it when the drop file
+// says so and it is a socket), 0 and 1 mean standard input and output, and
+// any other handle (-1, not open) falls back to standard input and output;
+// without a host line, the port's default device. `env_telnet` is TESSALY_TELNET=1.
+LineChoice ChooseLine(const char* variable, int port, const HostLine* host, bool env_telnet);
+
 // Raw mode for the session: no echo, no line editing, no signals, CR stays
 // CR, no output processing, no software flow control. Speed and character
 // format are left alone; `rts_cts` sets CRTSCTS; `serial` clears HUPCL.
@@ -34,11 +62,13 @@ void MakeRawLine(termios& t, bool serial, bool rts_cts);
 class LinuxSerialPort : public SerialPort {
  public:
   explicit LinuxSerialPort(LinuxClock& clock);
+  // Gives a terminal line its settings back and the host's descriptor its flags.
   ~LinuxSerialPort() override;
   LinuxSerialPort(const LinuxSerialPort&) = delete;
   LinuxSerialPort& operator=(const LinuxSerialPort&) = delete;
 
   void ComOpen(int port, int irq, int data_bits, int parity, long speed, int flow) override;
+  // Keeps the line raw (the idle refresh reopens it at once); settings go back at the end.
   void ComClose() override;
   void ComSend(std::string_view bytes) override;
   int ComReadChar() override;
@@ -46,9 +76,18 @@ class LinuxSerialPort : public SerialPort {
   int ComCarrierLost() override;
   void ComSetDtr(int on) override;
   void ComFlushInput() override;
+  void ComDrain() override { Flush(); }
   void SetCarrierNotice(bool enabled) override;
   bool TakeCarrierNotice() override;
   bool IsOpen() const override { return open_; }
+  // kModem where the modem-line ioctls answer, kSocket on a socket, else kNone
+  // (as found at the last open; kNone before any).
+  HangUpKind LineHangUpKind() const override { return hang_up_kind_; }
+  // Sends what waits, then shuts a socket line down both ways; the line is gone after.
+  void ComShutdown() override;
+  // Looks at the handle now, before the door opens anything of its own.
+  void SetHostLine(int handle, bool telnet) override;
+  std::string Describe() const override;
 
   // The open line's descriptors (-1 while closed) and whether it has modem lines.
   int InputFd() const { return open_ ? in_ : -1; }
@@ -57,14 +96,20 @@ class LinuxSerialPort : public SerialPort {
   bool TelnetOn() const { return telnet_; }
 
  private:
+  // A descriptor as the line found it at its first take-over.
   struct SavedFd {
     int fd = -1;
-    int flags = 0;
+    int flags = 0;     // file status flags (O_NONBLOCK)
+    int fd_flags = 0;  // descriptor flags (FD_CLOEXEC)
     bool tty = false;
     termios attrs{};
   };
+  enum class Keep { kUpToBound, kDropBeyond, kNothing };
   void TakeOver(SavedFd& saved, int fd, bool set_raw, bool rts_cts);
   void GiveBack(SavedFd& saved);
+  // Gives the last line back as it was found (a new line, or the end).
+  void Release();
+  ssize_t ReadOnce(Keep keep);
   bool Fill();
   bool LineGone();
   bool SignalSeen();
@@ -80,14 +125,20 @@ class LinuxSerialPort : public SerialPort {
 
   LinuxClock& clock_;
   bool open_ = false;
-  LineName line_;
-  std::string line_key_;  // the last line opened, to keep its buffer across a reopen
+  int port_ = 0;
+  LineChoice choice_;
+  bool host_set_ = false;
+  HostLine host_;
+  std::string line_key_;  // the last line opened, to keep its state across a reopen
   int in_ = -1, out_ = -1;
   int held_fd_ = -1;  // the device of the last close, kept open so a pty bridge sees no hang-up
   std::string held_path_;
   SavedFd saved_in_, saved_out_;
   bool modem_ = false;
+  HangUpKind hang_up_kind_ = HangUpKind::kNone;
+  std::string kind_word_;  // what the line is, for Describe
   bool telnet_ = false;
+  LineCharset charset_ = LineCharset::kCp437;
   bool hung_up_ = false;
   bool signal_seen_ = false;
   bool notice_enabled_ = false;
@@ -95,6 +146,8 @@ class LinuxSerialPort : public SerialPort {
   std::string buf_;
   size_t pos_ = 0;
   TelnetInput telnet_in_;
+  Utf8Encoder encoder_;
+  Utf8Decoder decoder_;
   std::string pending_out_;
   int flush_hook_ = 0;
   // Between two waits the line is looked at once: what a read or poll()

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <chrono>
 #include <vector>
 
 #include "platform/linux/signals.h"
@@ -22,6 +24,8 @@ namespace folvane {
 namespace {
 
 const std::string kProbe = "\x1b[6n";
+// IAC WILL ECHO, IAC WILL SGA, IAC WILL BINARY, IAC DO BINARY.
+const std::string kTelnetOpening("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
 
 // A pty pair; the test is the caller on the master side.
 struct Pty {
@@ -56,6 +60,22 @@ struct Pty {
   }
 };
 
+// A socket pair; the door's end is named as COM1 (fd:N), the test is the caller on the other.
+struct SocketLine {
+  int door = -1, caller = -1;
+  SocketLine() {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return;
+    door = sv[0];
+    caller = sv[1];
+    setenv("TESSALY_COM1", ("fd:" + std::to_string(door)).c_str(), 1);
+  }
+  ~SocketLine() {
+    close(door);
+    close(caller);
+  }
+};
+
 // Waits (bounded) until the door's side of the line has bytes to read.
 bool Arrives(const LinuxSerialPort& port) {
   pollfd p{port.InputFd(), POLLIN, 0};
@@ -68,11 +88,13 @@ class LinuxSerialPortTest : public ::testing::Test {
     if (!pty.ok()) GTEST_SKIP() << "no pty available";
     setenv("TESSALY_COM1", pty.name.c_str(), 1);
     unsetenv("TESSALY_TELNET");
+    unsetenv("TESSALY_CHARSET");
     ClearLineSignalForTest();
   }
   void TearDown() override {
     unsetenv("TESSALY_COM1");
     unsetenv("TESSALY_TELNET");
+    unsetenv("TESSALY_CHARSET");
   }
   void Open() { port.ComOpen(1, 0, 8, 0, 0, 2); }
 
@@ -111,6 +133,43 @@ TEST(LineNameTest, NamesTheLine) {
   }
 }
 
+TEST(LineNameTest, ChoosesTheLine) {
+  using S = LineChoice::Source;
+  using K = LineName::Kind;
+  const HostLine kSocket{7, true, true, true}, kTelnetPty{7, true, true, false}, kSerial{7, false, true, false},
+      kNotOpen{9, true, false, false}, kNone{-1, true, false, false}, kStdin{0, false, true, false};
+  struct Case {
+    const char* name;
+    const char* variable;
+    const HostLine* host;
+    bool env_telnet;
+    S source;
+    K kind;
+    int fd;
+    bool telnet;
+  };
+  const Case kCases[] = {
+      {"the variable wins over the host", "stdio", &kSocket, false, S::kVariable, K::kStdio, -1, false},
+      {"the variable's telnet only", "fd:4", &kSocket, true, S::kVariable, K::kDescriptor, 4, true},
+      {"a host socket with telnet", nullptr, &kSocket, false, S::kHost, K::kDescriptor, 7, true},
+      {"telnet only on a socket", nullptr, &kTelnetPty, false, S::kHost, K::kDescriptor, 7, false},
+      {"TESSALY_TELNET on a host line", nullptr, &kSerial, true, S::kHost, K::kDescriptor, 7, true},
+      {"a handle not open: standard I/O", nullptr, &kNotOpen, false, S::kHostFallback, K::kStdio, -1, false},
+      {"handle -1: standard I/O, no telnet", nullptr, &kNone, false, S::kHostFallback, K::kStdio, -1, false},
+      {"handle 0 is standard I/O", nullptr, &kStdin, false, S::kHost, K::kStdio, -1, false},
+      {"no host line: the default device", nullptr, nullptr, false, S::kDefault, K::kDevice, -1, false},
+      {"a bad variable stays bad", "fd:x", &kSocket, false, S::kVariable, K::kInvalid, -1, false},
+  };
+  for (const auto& c : kCases) {
+    LineChoice got = ChooseLine(c.variable, 2, c.host, c.env_telnet);
+    EXPECT_EQ(c.source, got.source) << c.name;
+    EXPECT_EQ(c.kind, got.name.kind) << c.name;
+    EXPECT_EQ(c.fd, got.name.fd) << c.name;
+    EXPECT_EQ(c.telnet, got.telnet) << c.name;
+  }
+  EXPECT_EQ("/dev/ttyS1", ChooseLine(nullptr, 2, nullptr, false).name.path);
+}
+
 TEST(LineNameTest, RawModeKeepsSpeedAndFormat) {
   termios t{};
   t.c_iflag = ICRNL | IXON | ISTRIP | BRKINT;
@@ -131,26 +190,43 @@ TEST(LineNameTest, RawModeKeepsSpeedAndFormat) {
   EXPECT_EQ(static_cast<tcflag_t>(HUPCL), pty.c_cflag & (HUPCL | CRTSCTS));
 }
 
-TEST_F(LinuxSerialPortTest, OpensRawWithSpeedUntouchedAndGivesSettingsBack) {
+TEST_F(LinuxSerialPortTest, OpensRawWithSpeedUntouchedAndGivesSettingsBackAtTheEnd) {
   termios before;
   ASSERT_EQ(0, tcgetattr(pty.slave, &before));
-  before.c_lflag |= ECHO | ICANON;
+  before.c_lflag |= ECHO | ICANON | ISIG;
   before.c_iflag |= ICRNL;
   cfsetspeed(&before, B2400);
   ASSERT_EQ(0, tcsetattr(pty.slave, TCSANOW, &before));
 
-  Open();
-  ASSERT_TRUE(port.IsOpen());
-  EXPECT_FALSE(port.HasModemLines());  // a pty answers ENOTTY
-  termios during;
-  ASSERT_EQ(0, tcgetattr(pty.slave, &during));
-  EXPECT_EQ(0u, during.c_lflag & (ECHO | ICANON | ISIG));
-  EXPECT_EQ(0u, during.c_iflag & ICRNL);
-  EXPECT_EQ(0u, during.c_oflag & OPOST);
-  EXPECT_EQ(B2400, cfgetospeed(&during));
+  {
+    LinuxSerialPort line(clock);
+    line.ComOpen(1, 0, 8, 0, 0, 2);
+    ASSERT_TRUE(line.IsOpen());
+    EXPECT_FALSE(line.HasModemLines());  // a pty answers ENOTTY
+    termios during;
+    ASSERT_EQ(0, tcgetattr(pty.slave, &during));
+    EXPECT_EQ(0u, during.c_lflag & (ECHO | ICANON | ISIG));
+    EXPECT_EQ(0u, during.c_iflag & ICRNL);
+    EXPECT_EQ(0u, during.c_oflag & OPOST);
+    EXPECT_EQ(B2400, cfgetospeed(&during));
 
-  port.ComClose();
-  EXPECT_FALSE(port.IsOpen());
+    // The idle refresh: closed for a while, then opened again. The line stays
+    // raw meanwhile: what the caller types is not echoed by the terminal, CR
+    // stays CR and Ctrl-C stays a character.
+    line.ComClose();
+    EXPECT_FALSE(line.IsOpen());
+    termios closed;
+    ASSERT_EQ(0, tcgetattr(pty.slave, &closed));
+    EXPECT_EQ(0u, closed.c_lflag & (ECHO | ICANON | ISIG));
+    pty.Write("x\r\x03");
+    EXPECT_EQ("", pty.ReadSome(100)) << "echoed while closed";
+    line.ComOpen(1, 0, 8, 0, 0, 2);
+    EXPECT_EQ('x', line.ComReadChar());
+    EXPECT_EQ('\r', line.ComReadChar());
+    EXPECT_EQ(3, line.ComReadChar());
+    line.ComClose();
+  }
+  // Given back as found once the line is done with.
   termios after;
   ASSERT_EQ(0, tcgetattr(pty.slave, &after));
   EXPECT_EQ(before.c_lflag, after.c_lflag);
@@ -346,6 +422,7 @@ TEST_F(LinuxSerialPortTest, DeviceThatCannotBeOpenedIsAnError) {
 TEST_F(LinuxSerialPortTest, SignalsAreCarrierLoss) {
   Open();
   port.SetCarrierNotice(true);
+  EXPECT_NE(0, fcntl(LineSignalFd(), F_GETFD) & FD_CLOEXEC) << "the signal pipe leaks into children";
   raise(SIGPIPE);  // ignored
   EXPECT_EQ(0, port.ComCarrierLost());
   raise(SIGHUP);
@@ -374,6 +451,14 @@ TEST_F(LinuxSerialPortTest, SignalsAreCarrierLoss) {
   EXPECT_EQ(SIGTERM, LineSignalRaised());
   EXPECT_EQ(1, port.ComCarrierLost());
   ClearLineSignalForTest();
+
+  // Interrupt and quit from the host are a termination too, not the end of the process.
+  for (int signo : {SIGINT, SIGQUIT}) {
+    raise(signo);
+    EXPECT_EQ(signo, LineSignalRaised());
+    EXPECT_TRUE(port.TakeCarrierNotice());
+    ClearLineSignalForTest();
+  }
 }
 
 TEST_F(LinuxSerialPortTest, StdioLineIsStandardInputAndOutput) {
@@ -384,18 +469,24 @@ TEST_F(LinuxSerialPortTest, StdioLineIsStandardInputAndOutput) {
   dup2(pty.slave, 0);
   dup2(pty.slave, 1);
   setenv("TESSALY_COM3", "stdio", 1);
-  port.ComOpen(3, 0, 8, 0, 0, 2);
-  bool open = port.IsOpen();
+  bool open = false;
   termios during{};
-  tcgetattr(0, &during);
-  port.ComSend("via stdout");
-  clock.WaitUntil(0);  // the next wait sends what was gathered
-  std::string got = pty.ReadSome();
-  pty.Write("k");
-  pollfd p{0, POLLIN, 0};
-  poll(&p, 1, 2000);
-  int key = port.ComReadChar();
-  port.ComClose();
+  std::string got;
+  int key = 0;
+  {
+    LinuxSerialPort line(clock);
+    line.ComOpen(3, 0, 8, 0, 0, 2);
+    open = line.IsOpen();
+    tcgetattr(0, &during);
+    line.ComSend("via stdout");
+    clock.WaitUntil(0);  // the next wait sends what was gathered
+    got = pty.ReadSome();
+    pty.Write("k");
+    pollfd p{0, POLLIN, 0};
+    poll(&p, 1, 2000);
+    key = line.ComReadChar();
+    line.ComClose();
+  }
   int flags_after = fcntl(0, F_GETFL);
   dup2(saved_in, 0);
   dup2(saved_out, 1);
@@ -411,10 +502,7 @@ TEST_F(LinuxSerialPortTest, StdioLineIsStandardInputAndOutput) {
 }
 
 TEST_F(LinuxSerialPortTest, TelnetSocketFromTheHost) {
-  int sv[2];
-  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
-  std::string var = "fd:" + std::to_string(sv[0]);
-  setenv("TESSALY_COM1", var.c_str(), 1);
+  SocketLine sock;
   setenv("TESSALY_TELNET", "1", 1);
   Open();
   port.SetCarrierNotice(true);
@@ -424,7 +512,7 @@ TEST_F(LinuxSerialPortTest, TelnetSocketFromTheHost) {
 
   const char kCaller[] = "\xff\xfb\x01\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0" "A\xff\xff\r";
   const std::string caller(kCaller, sizeof kCaller - 1);  // holds NULs
-  ASSERT_EQ(static_cast<ssize_t>(caller.size()), write(sv[1], caller.data(), caller.size()));
+  ASSERT_EQ(static_cast<ssize_t>(caller.size()), write(sock.caller, caller.data(), caller.size()));
   ASSERT_TRUE(Arrives(port));
   EXPECT_EQ(1, port.ComCharsWaiting());
   EXPECT_EQ('A', port.ComReadChar());
@@ -434,15 +522,172 @@ TEST_F(LinuxSerialPortTest, TelnetSocketFromTheHost) {
 
   port.ComSend("\xff" "b");
   clock.WaitUntil(0);  // the next wait sends what was gathered
-  char buf[16];
-  ssize_t n = read(sv[1], buf, sizeof buf);
-  EXPECT_EQ("\xff\xff" "b", std::string(buf, n > 0 ? n : 0));
+  char buf[64];
+  ssize_t n = read(sock.caller, buf, sizeof buf);
+  // The server's opening, the refusal of the caller's echo, then the data with 255 doubled.
+  EXPECT_EQ(kTelnetOpening + "\xff\xfe\x01" + "\xff\xff" "b", std::string(buf, n > 0 ? n : 0));
 
-  close(sv[1]);  // the caller hangs up: end of file
+  close(sock.caller);  // the caller hangs up: end of file
+  sock.caller = -1;
   EXPECT_EQ(1, port.ComCarrierLost());
   EXPECT_TRUE(port.TakeCarrierNotice());
   port.ComClose();
+}
+
+// The line a host hands over in its drop file, as this process sees the handle.
+TEST_F(LinuxSerialPortTest, HostLineIsAnInheritedDescriptor) {
+  unsetenv("TESSALY_COM1");
+  int sv[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));  // no close-on-exec: as inherited
+  int own = fcntl(sv[0], F_DUPFD_CLOEXEC, 3);             // one of the door's own
+  int closed = dup(sv[0]);
+  close(closed);
+  EXPECT_TRUE(InheritedDescriptor(sv[0]));
+  EXPECT_FALSE(InheritedDescriptor(own));
+  EXPECT_FALSE(InheritedDescriptor(closed));
+  EXPECT_FALSE(InheritedDescriptor(-1));
+
+  std::string h = std::to_string(sv[0]);
+  {
+    LinuxSerialPort line(clock);
+    EXPECT_EQ("no line opened", line.Describe());
+    line.SetHostLine(sv[0], true);
+    line.ComOpen(1, 0, 8, 0, 0, 2);
+    EXPECT_TRUE(line.TelnetOn());
+    EXPECT_EQ(SerialPort::HangUpKind::kSocket, line.LineHangUpKind());
+    EXPECT_EQ("COM1 fd:" + h + " from the drop file (handle " + h + "), socket, telnet, charset cp437", line.Describe());
+    // Close-on-exec while the door holds it: the sysop's shell does not get the caller.
+    EXPECT_NE(0, fcntl(sv[0], F_GETFD) & FD_CLOEXEC);
+    std::string probe = "test -e /proc/self/fd/" + h;
+    EXPECT_NE(0, system(probe.c_str())) << "the line leaked into a child";
+    line.ComClose();
+    // The refresh reopens the same line (its flags now say close-on-exec).
+    line.ComOpen(1, 0, 8, 0, 0, 2);
+    EXPECT_EQ(sv[0], line.InputFd());
+    line.ComClose();
+  }
+  EXPECT_EQ(0, fcntl(sv[0], F_GETFD) & FD_CLOEXEC) << "flags given back at the end";
+
+  struct Fallback {
+    int handle;
+    std::string how;
+  };
+  const Fallback kFallbacks[] = {
+      {own, " (the drop file's handle " + std::to_string(own) + " is not open here: standard input and output)"},
+      {closed, " (the drop file's handle " + std::to_string(closed) + " is not open here: standard input and output)"},
+      {-1, " (the drop file names no handle: standard input and output)"},
+  };
+  for (const auto& f : kFallbacks) {
+    LinuxSerialPort line(clock);
+    line.SetHostLine(f.handle, true);
+    line.ComOpen(1, 0, 8, 0, 0, 2);
+    EXPECT_EQ(STDIN_FILENO, line.InputFd()) << f.handle;
+    EXPECT_EQ(STDOUT_FILENO, line.OutputFd()) << f.handle;
+    EXPECT_FALSE(line.TelnetOn()) << f.handle;
+    EXPECT_EQ("COM1 stdio" + f.how, line.Describe().substr(0, 10 + f.how.size())) << f.handle;
+    line.ComClose();
+  }
+  close(own);
   close(sv[0]);
+  close(sv[1]);
+}
+
+TEST_F(LinuxSerialPortTest, DescribesTheLineItOpened) {
+  setenv("TESSALY_CHARSET", "UTF-8", 1);
+  Open();
+  EXPECT_EQ("COM1 " + pty.name + " from TESSALY_COM1, terminal, no telnet, charset utf-8", port.Describe());
+  EXPECT_EQ(SerialPort::HangUpKind::kNone, port.LineHangUpKind());
+  port.ComClose();
+  setenv("TESSALY_CHARSET", "koi8-r", 1);
+  try {
+    Open();
+    ADD_FAILURE() << "an unknown charset opened";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(68, e.code);
+    EXPECT_NE(std::string::npos, e.detail.find("koi8-r")) << e.detail;
+  }
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(LinuxSerialPortTest, ShutdownHangsUpASocket) {
+  SocketLine sock;
+  Open();
+  port.ComSend("bye\r\n");
+  port.ComShutdown();  // what waits goes out first
+  port.ComSend("dropped");
+  char buf[64];
+  std::string got;
+  for (ssize_t n; (n = read(sock.caller, buf, sizeof buf)) > 0;) got.append(buf, n);
+  EXPECT_EQ("bye\r\n", got) << "then end of file";
+  EXPECT_EQ(1, port.ComCarrierLost());
+  port.ComClose();
+
+  // A pty has nothing to shut down.
+  setenv("TESSALY_COM1", pty.name.c_str(), 1);
+  Open();
+  port.ComShutdown();
+  EXPECT_EQ(0, port.ComCarrierLost());
+}
+
+// The door's sends and the caller's keys on one UTF-8 line, with telnet on top.
+TEST_F(LinuxSerialPortTest, Utf8CallerBothWays) {
+  SocketLine sock;
+  setenv("TESSALY_TELNET", "1", 1);
+  setenv("TESSALY_CHARSET", "utf-8", 1);
+  Open();
+  port.ComSend("\xc9\xcd" "\x1b[1;3");  // a sequence split across sends
+  port.ComSend("3m\xff\xbb");
+  clock.WaitUntil(0);
+  char buf[256];
+  ssize_t n = read(sock.caller, buf, sizeof buf);
+  // No 255 doubling is left to do: UTF-8 has no byte 255.
+  EXPECT_EQ(kTelnetOpening + "\u2554\u2550\x1b[1;33m\u00a0\u2557", std::string(buf, n > 0 ? n : 0));
+
+  const std::string caller = "\u00e9\xff\xff\xc3" "\xff\xfb\x1f" "\xa9" "\x9b" "1\r";  // IAC inside a character
+  ASSERT_EQ(static_cast<ssize_t>(caller.size()), write(sock.caller, caller.data(), caller.size()));
+  ASSERT_TRUE(Arrives(port));
+  std::string typed;
+  for (int c; (c = port.ComReadChar()) != 0;) typed.push_back(static_cast<char>(c));
+  EXPECT_EQ("\x82\x82" "1\r", typed);
+  port.ComClose();
+}
+
+// A relay that writes the caller's keys to the door before it reads what
+// the door sends (as socat does): while the door's send waits it must go on
+// taking the keys, or neither side moves again.
+TEST_F(LinuxSerialPortTest, FloodWhileSendingStallsNeitherSide) {
+  SocketLine sock;
+  Open();
+  port.SetCarrierNotice(true);
+  const size_t kPage = 8 << 20;
+  std::atomic<size_t> received{0};
+  std::atomic<bool> relay_done{false};
+  std::thread relay([&] {
+    std::string keys(64 << 10, 'k');
+    char buf[65536];
+    while (received < kPage) {
+      if (write(sock.caller, keys.data(), keys.size()) < 0) break;  // blocks while the door does not read
+      ssize_t n = read(sock.caller, buf, sizeof buf);
+      if (n <= 0) break;
+      received += static_cast<size_t>(n);
+    }
+    relay_done = true;
+  });
+  auto start = std::chrono::steady_clock::now();
+  port.ComSend(std::string(kPage, 'p'));
+  clock.WaitUntil(0);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The door reads on as it would at its next prompt, until the relay has the whole page.
+  auto end = start + std::chrono::seconds(30);
+  while (!relay_done && std::chrono::steady_clock::now() < end) {
+    if (port.ComReadChar() == 0) clock.WaitUntil(clock.Monotonic() + 0.01);
+  }
+  if (!relay_done) shutdown(sock.door, SHUT_RDWR);
+  relay.join();
+  EXPECT_LT(seconds, 20.0);
+  EXPECT_FALSE(port.TakeCarrierNotice()) << "the flood ended as a dead line";
+  EXPECT_EQ(kPage, received.load());
+  port.ComClose();
 }
 
 }  // namespace

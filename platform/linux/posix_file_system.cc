@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/run_time_error.h"
@@ -79,6 +80,45 @@ int OpenRetry(const char* path, int flags, mode_t mode = 0) {
   return fd;
 }
 
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Refuses what is not a regular file: a directory with 75, anything else
+// (a pipe, a device, a socket, a link to one) with 54.
+void RequireRegular(const struct stat& st, const std::string& host) {
+  if (S_ISREG(st.st_mode)) return;
+  if (S_ISDIR(st.st_mode)) Fail(kErrPathFileAccess, host + ": is a directory");
+  std::string detail = host + ": " + KindOf(st.st_mode) + ", not a regular file";
+  char real[PATH_MAX];
+  struct stat lst;
+  if (lstat(host.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(host.c_str(), real))
+    detail += " (a link to " + std::string(real) + ")";
+  Fail(kErrBadFileMode, detail);
+}
+
+// Opens a regular file for reading. Nothing else is ever opened (opening a
+// serial device would raise its modem lines), and the open never blocks.
+int OpenRegularForReading(const std::string& host) {
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0) FailErrno(errno, host);
+  RequireRegular(st, host);
+  int fd = OpenRetry(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) FailErrno(errno, host);
+  // It may have been swapped between the look and the open.
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = errno;
+    close(fd);
+    if (!S_ISREG(st.st_mode)) RequireRegular(st, host);
+    FailErrno(err, host);
+  }
+  return fd;
+}
+
 class PosixInputFile : public InputFile {
  public:
   PosixInputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -90,11 +130,79 @@ class PosixInputFile : public InputFile {
       if (errno != EINTR) FailErrno(errno, path_);
     }
   }
+  std::string Name() const override { return path_; }
 
  private:
   int fd_;
   std::string path_;
 };
+
+// "/"-separated components, empty ones kept (a leading "/" gives an empty first).
+std::vector<std::string> Components(const std::string& p) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  for (;;) {
+    size_t j = p.find('/', i);
+    out.push_back(p.substr(i, j == std::string::npos ? std::string::npos : j - i));
+    if (j == std::string::npos) return out;
+    i = j + 1;
+  }
+}
+
+std::string DosSeparators(std::string_view dos_path) {
+  std::string p(dos_path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
+
+bool IsTemporarySuffix(std::string_view s) {
+  if (s.size() != 6) return false;
+  for (char c : s)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// A name for the temporary beside `base` in dir: "." + base + "." + six characters.
+std::string TemporaryName(const std::string& dir, const std::string& base, unsigned attempt) {
+  static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  uint64_t v = static_cast<uint64_t>(ts.tv_nsec) * 2654435761u ^ (static_cast<uint64_t>(getpid()) << 20) ^
+               (static_cast<uint64_t>(attempt) * 0x9e3779b97f4a7c15ull);
+  std::string suffix(6, 'A');
+  for (char& c : suffix) {
+    c = kChars[v % 62];
+    v /= 62;
+  }
+  return (dir == "/" ? "" : dir) + "/." + base + "." + suffix;
+}
+
+// Writes the whole new file, flushed to disk, with the old file's owner and
+// mode when there is one (a new one stays 0600); 0 or the errno.
+int WriteNewFile(int fd, std::string_view bytes, const struct stat* old) {
+  int err = WriteAll(fd, bytes);
+  if (!err && fsync(fd) != 0) err = errno;
+  if (!err && old) {
+    if (fchown(fd, old->st_uid, old->st_gid) != 0) { /* not ours to change: keep our owner */ }
+    if (fchmod(fd, old->st_mode & 07777) != 0) err = errno;
+  }
+  return err;
+}
+
+// Gives an O_TMPFILE file a temporary name beside the target; empty when
+// it cannot be named here (no /proc, no right to link by descriptor).
+std::string NameUnnamed(int fd, const std::string& dir, const std::string& base) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    std::string tmp = TemporaryName(dir, base, attempt);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) return tmp;
+    if (errno == EEXIST) continue;
+    if (linkat(fd, "", AT_FDCWD, tmp.c_str(), AT_EMPTY_PATH) == 0) return tmp;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -111,10 +219,27 @@ int16_t ErrorCodeForErrno(int err) {
   }
 }
 
+void PosixFileSystem::NoteSpelling(std::string_view asWritten) {
+  if (!asWritten.empty()) spellings_.push_back(DosSeparators(asWritten));
+}
+
+// Each leading component that matches a noted spelling ignoring case, up to
+// and including it, takes that spelling.
+std::string PosixFileSystem::Respelled(std::string p) const {
+  if (spellings_.empty()) return p;
+  std::vector<std::string> comps = Components(p);
+  for (const std::string& noted : spellings_) {
+    std::vector<std::string> spelt = Components(noted);
+    for (size_t i = 0; i < comps.size() && i < spelt.size() && SameIgnoringCase(comps[i], spelt[i]); ++i)
+      comps[i] = spelt[i];
+  }
+  std::string out;
+  for (size_t i = 0; i < comps.size(); ++i) out += (i ? "/" : "") + comps[i];
+  return out;
+}
+
 std::string PosixFileSystem::Resolve(std::string_view dos_path) {
-  std::string p(dos_path);
-  for (char& c : p)
-    if (c == '\\') c = '/';
+  std::string p = Respelled(DosSeparators(dos_path));
   if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
     std::string var = "TESSALY_DRIVE_";
     var += static_cast<char>(std::toupper(static_cast<unsigned char>(p[0])));
@@ -173,14 +298,7 @@ int64_t PosixFileSystem::Length(std::string_view path) {
 
 std::unique_ptr<InputFile> PosixFileSystem::OpenRead(std::string_view path) {
   std::string host = Resolve(path);
-  int fd = OpenRetry(host.c_str(), O_RDONLY);
-  if (fd < 0) FailErrno(errno, host);
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    Fail(kErrPathFileAccess, host + ": is a directory");
-  }
-  return std::make_unique<PosixInputFile>(fd, host);
+  return std::make_unique<PosixInputFile>(OpenRegularForReading(host), host);
 }
 
 void PosixFileSystem::ReplaceFile(std::string_view path, std::string_view bytes) {
@@ -200,29 +318,31 @@ void PosixFileSystem::ReplaceFile(std::string_view path, std::string_view bytes)
   size_t slash = host.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
   std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
-  std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
-  std::vector<char> tmpl(tmp.begin(), tmp.end());
-  tmpl.push_back('\0');
-  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) FailErrno(errno, host);
-  tmp = tmpl.data();
 
-  int err = WriteAll(fd, bytes);
-  if (!err && fsync(fd) != 0) err = errno;
-  if (!err) {
-    if (had_old) {
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* not ours to change: keep our owner */ }
-      if (fchmod(fd, old.st_mode & 07777) != 0) err = errno;
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      if (fchmod(fd, 0666 & ~mask) != 0) err = errno;
-    }
+  // The new bytes go into a file with no name where the file system allows
+  // it; it is named only for the instant of the rename, so a kill leaves no
+  // copy of the drop file (RemoveStaleTemporaries takes any the fallback leaves).
+  std::string tmp;
+  int err = 0;
+  int fd = anonymous_temporaries_ ? OpenRetry(dir.c_str(), O_TMPFILE | O_WRONLY, 0600) : -1;
+  if (fd >= 0) {
+    err = WriteNewFile(fd, bytes, had_old ? &old : nullptr);
+    if (!err) tmp = NameUnnamed(fd, dir, base);
+    if (close(fd) != 0 && !err) err = errno;
   }
-  if (close(fd) != 0 && !err) err = errno;
+  if (!err && tmp.empty()) {  // no O_TMPFILE here, or no way to name one
+    std::string pattern = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
+    std::vector<char> tmpl(pattern.begin(), pattern.end());
+    tmpl.push_back('\0');
+    fd = mkostemp(tmpl.data(), O_CLOEXEC);  // 0600
+    if (fd < 0) FailErrno(errno, host);
+    tmp = tmpl.data();
+    err = WriteNewFile(fd, bytes, had_old ? &old : nullptr);
+    if (close(fd) != 0 && !err) err = errno;
+  }
   if (!err && rename(tmp.c_str(), host.c_str()) != 0) err = errno;
   if (err) {
-    unlink(tmp.c_str());
+    if (!tmp.empty()) unlink(tmp.c_str());
     FailErrno(err, host);
   }
   int dfd = OpenRetry(dir.c_str(), O_RDONLY | O_DIRECTORY);
@@ -234,17 +354,31 @@ void PosixFileSystem::ReplaceFile(std::string_view path, std::string_view bytes)
 
 void PosixFileSystem::Append(std::string_view path, std::string_view bytes) {
   std::string host = Resolve(path);
-  int fd = OpenRetry(host.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0666);
+  int fd = OpenRetry(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
   if (fd < 0) FailErrno(errno, host);
-  int err = WriteAll(fd, bytes);
+  // One write: with O_APPEND it lands whole after whatever others appended.
+  ssize_t n;
+  do n = write(fd, bytes.data(), bytes.size());
+  while (n < 0 && errno == EINTR);
+  int err = n < 0 ? errno : 0;
+  if (n >= 0 && static_cast<size_t>(n) < bytes.size()) {
+    // Torn (the disk filled up): cut our part back off, unless someone appended after it.
+    err = ENOSPC;
+    struct stat st;
+    off_t end = lseek(fd, 0, SEEK_CUR);
+    if (end >= n && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == end) {
+      int cut;
+      do cut = ftruncate(fd, end - n);
+      while (cut != 0 && errno == EINTR);
+    }
+  }
   if (close(fd) != 0 && !err) err = errno;
   if (err) FailErrno(err, host);
 }
 
 std::string PosixFileSystem::ReadAt(std::string_view path, int64_t offset, size_t len) {
   std::string host = Resolve(path);
-  int fd = OpenRetry(host.c_str(), O_RDONLY);
-  if (fd < 0) FailErrno(errno, host);
+  int fd = OpenRegularForReading(host);
   std::string out(len, '\0');
   size_t got = 0;
   while (got < len) {
@@ -265,7 +399,7 @@ std::string PosixFileSystem::ReadAt(std::string_view path, int64_t offset, size_
 
 void PosixFileSystem::WriteAt(std::string_view path, int64_t offset, std::string_view bytes) {
   std::string host = Resolve(path);
-  int fd = OpenRetry(host.c_str(), O_WRONLY | O_CREAT, 0666);
+  int fd = OpenRetry(host.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0600);
   if (fd < 0) FailErrno(errno, host);
   int err = 0;
   size_t done = 0;
@@ -281,6 +415,29 @@ void PosixFileSystem::WriteAt(std::string_view path, int64_t offset, std::string
   if (!err && fdatasync(fd) != 0) err = errno;
   if (close(fd) != 0 && !err) err = errno;
   if (err) FailErrno(err, host);
+}
+
+void PosixFileSystem::RemoveStaleTemporaries(std::string_view path) {
+  std::string host = Resolve(path);
+  size_t slash = host.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    // "." + NAME + "." + six letters or digits, beside a file NAME.
+    if (n.size() < 9 || n[0] != '.' || n[n.size() - 7] != '.' || !IsTemporarySuffix(n.substr(n.size() - 6)))
+      continue;
+    const std::string full = dir + "/" + std::string(n);
+    const std::string sibling = dir + "/" + std::string(n.substr(1, n.size() - 8));
+    struct stat st, sib;
+    if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+        lstat(sibling.c_str(), &sib) == 0)
+      stale.push_back(full);
+  }
+  closedir(d);
+  for (const auto& f : stale) unlink(f.c_str());
 }
 
 }  // namespace folvane

@@ -8,9 +8,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/fakes/host_files.h"
 #include "platform/run_time_error.h"
@@ -30,6 +34,53 @@ mode_t ModeOf(const std::string& path) {
   struct stat st;
   stat(path.c_str(), &st);
   return st.st_mode & 07777;
+}
+
+// The error code of a call run in a child that may block: -1 when it was
+// still blocked after two seconds.
+int CodeInChild(const std::function<void()>& f) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    alarm(2);
+    _exit(CodeOf(f));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The error a call throws (empty when none).
+RunTimeError ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RunTimeError& e) {
+    return e;
+  }
+  return {};
+}
+
+// Runs f with the file-size limit at `bytes`: writes past it fail as on a full disk.
+void WithFileSizeLimit(rlim_t bytes, const std::function<void()>& f) {
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = bytes;
+  setrlimit(RLIMIT_FSIZE, &small);
+  f();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+}
+
+std::vector<std::string> EntriesOf(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+      names.push_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class PosixFileSystemTest : public ::testing::Test {
@@ -142,18 +193,14 @@ TEST_F(PosixFileSystemTest, ReplaceLeavesDirectoriesAndSpecialFilesAlone) {
 TEST_F(PosixFileSystemTest, ReplaceOnAFullDiskKeepsTheOldFile) {
   // A file-size limit makes the write fail the way a full disk does.
   const std::string target = dir / "Bbs/Node1/door.sys";
-  auto old_handler = signal(SIGXFSZ, SIG_IGN);
-  rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  rlimit small = old_limit;
-  small.rlim_cur = 16;
-  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-  int code = CodeOf([&] { fs.ReplaceFile("C:\\BBS\\NODE1\\DOOR.SYS", std::string(4096, 'z')); });
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
-  EXPECT_EQ(kErrDiskFull, code);
-  EXPECT_EQ("drop\r\n", ReadHostFile(target));
-  EXPECT_EQ(1, Entries(dir / "Bbs/Node1"));
+  for (bool anonymous : {true, false}) {
+    PosixFileSystem files(anonymous);
+    int code = 0;
+    WithFileSizeLimit(16, [&] { code = CodeOf([&] { files.ReplaceFile(target, std::string(4096, 'z')); }); });
+    EXPECT_EQ(kErrDiskFull, code) << anonymous;
+    EXPECT_EQ("drop\r\n", ReadHostFile(target)) << anonymous;
+    EXPECT_EQ(1, Entries(dir / "Bbs/Node1")) << anonymous;
+  }
 }
 
 TEST_F(PosixFileSystemTest, ReplaceInAReadOnlyDirectoryKeepsTheOldFile) {
@@ -176,6 +223,175 @@ TEST_F(PosixFileSystemTest, ReplaceInAReadOnlyDirectoryKeepsTheOldFile) {
   EXPECT_EQ(kErrPermissionDenied, code);
   EXPECT_EQ("drop\r\n", ReadHostFile(dir / "Bbs/Node1/door.sys"));
   EXPECT_EQ(1, Entries(dir / "Bbs/Node1"));
+}
+
+// Nothing but a regular file is read, and looking never blocks: a pipe
+// with no writer, a link to /dev/zero, a device.
+TEST_F(PosixFileSystemTest, ReadsOnlyRegularFilesAndNeverBlocks) {
+  const std::string node = dir / "Bbs/Node1";
+  ASSERT_EQ(0, mkfifo((node + "/FIFO.SYS").c_str(), 0600));
+  ASSERT_EQ(0, symlink("/dev/zero", (node + "/ZERO.SYS").c_str()));
+  ASSERT_EQ(0, symlink("/dev/null", (node + "/NULL.SYS").c_str()));
+  struct Case {
+    const char* name;
+    int want;
+    const char* why;
+  } cases[] = {
+      {"FIFO.SYS", kErrBadFileMode, "FIFO.SYS: a pipe, not a regular file"},
+      {"ZERO.SYS", kErrBadFileMode, "ZERO.SYS: a character device, not a regular file (a link to /dev/zero)"},
+      {"NULL.SYS", kErrBadFileMode, "NULL.SYS: a character device, not a regular file (a link to /dev/null)"},
+      {"DOOR.SYS", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string path = "C:\\BBS\\NODE1\\" + std::string(c.name);
+    EXPECT_EQ(c.want, CodeInChild([&] { fs.ReadAll(path); })) << c.name;
+    EXPECT_EQ(c.want, CodeInChild([&] { fs.ReadAt(path, 0, 128); })) << c.name;
+    if (c.want) {
+      EXPECT_EQ(node + "/" + c.why, ErrorOf([&] { fs.OpenRead(path); }).detail) << c.name;
+    }
+  }
+  EXPECT_FALSE(fs.Exists("C:\\BBS\\NODE1\\FIFO.SYS"));
+  // Writes into a pipe with no reader fail at once too.
+  EXPECT_NE(-1, CodeInChild([&] { fs.Append(node + "/FIFO.SYS", "line\r\n"); }));
+  EXPECT_NE(-1, CodeInChild([&] { fs.WriteAt(node + "/FIFO.SYS", 0, "record"); }));
+}
+
+// A log line is appended whole or not at all: a write cut short by a full
+// disk is taken back, so the next line does not continue a torn one.
+TEST_F(PosixFileSystemTest, AppendIsWholeOrNothing) {
+  const std::string log = dir / "Bbs/QZ.LOG";
+  WriteHostFile(log, "* first\r\n");  // 9 bytes
+  int code = 0;
+  WithFileSizeLimit(16, [&] { code = CodeOf([&] { fs.Append(log, "! 12-22-2026 10:00:00 JANE DOE Logged off\r\n"); }); });
+  EXPECT_EQ(kErrDiskFull, code);
+  EXPECT_EQ("* first\r\n", ReadHostFile(log)) << "no torn line is left";
+  fs.Append(log, "* second\r\n");
+  EXPECT_EQ("* first\r\n* second\r\n", ReadHostFile(log));
+}
+
+// Appends from many processes at once land whole, none inside another.
+TEST_F(PosixFileSystemTest, ConcurrentAppendsNeverInterleave) {
+  const std::string log = dir / "Bbs/CALLERS";
+  constexpr int kWriters = 8, kLines = 200;
+  std::vector<pid_t> kids;
+  for (int w = 0; w < kWriters; ++w) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      PosixFileSystem mine;
+      const std::string line = std::string(250, static_cast<char>('a' + w)) + "\r\n";
+      for (int i = 0; i < kLines; ++i) mine.Append(log, line);
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) waitpid(pid, nullptr, 0);
+  const std::string all = ReadHostFile(log);
+  ASSERT_EQ(size_t{kWriters * kLines * 252}, all.size());
+  for (size_t at = 0; at < all.size(); at += 252)
+    ASSERT_EQ(std::string(250, all[at]) + "\r\n", all.substr(at, 252)) << "at " << at;
+}
+
+TEST_F(PosixFileSystemTest, ModesOfNewFiles) {
+  const mode_t old_mask = umask(0);
+  for (bool anonymous : {true, false}) {
+    PosixFileSystem files(anonymous);
+    const std::string drop = dir / (anonymous ? "Bbs/NEW1.SYS" : "Bbs/NEW2.SYS");
+    files.ReplaceFile(drop, "password inside\r\n");
+    EXPECT_EQ(0600u, ModeOf(drop)) << "a new drop file, even under umask 000";
+  }
+  chmod((dir / "Bbs/Node1/door.sys").c_str(), 0644);
+  fs.ReplaceFile("C:\\BBS\\NODE1\\DOOR.SYS", "again\r\n");
+  EXPECT_EQ(0644u, ModeOf(dir / "Bbs/Node1/door.sys")) << "an existing one keeps its mode";
+  fs.WriteAt(dir / "Bbs/USERS", 0, "record");
+  EXPECT_EQ(0600u, ModeOf(dir / "Bbs/USERS"));
+  fs.Append(dir / "Bbs/LOG0", "x");
+  umask(027);
+  fs.Append(dir / "Bbs/LOG27", "x");
+  umask(old_mask);
+  EXPECT_EQ(0666u, ModeOf(dir / "Bbs/LOG0")) << "logs follow the umask";
+  EXPECT_EQ(0640u, ModeOf(dir / "Bbs/LOG27"));
+}
+
+TEST_F(PosixFileSystemTest, OpenFilesAreCloseOnExec) {
+  auto in = fs.OpenRead("C:\\BBS\\NODE1\\DOOR.SYS");
+  const std::string target = dir / "Bbs/Node1/door.sys";
+  int found = 0;
+  for (const auto& name : EntriesOf("/proc/self/fd")) {
+    char link[4096];
+    ssize_t n = readlink(("/proc/self/fd/" + name).c_str(), link, sizeof link);
+    if (n <= 0 || std::string(link, static_cast<size_t>(n)) != target) continue;
+    ++found;
+    EXPECT_TRUE(fcntl(std::stoi(name), F_GETFD) & FD_CLOEXEC);
+  }
+  EXPECT_EQ(1, found);
+}
+
+// Only this door's own leftovers go: ".NAME.XXXXXX", a regular file of ours
+// beside a file NAME.
+TEST_F(PosixFileSystemTest, RemovesStaleTemporariesBesideTheDropFile) {
+  const std::string node = dir / "Bbs/Node1";
+  WriteHostFile(node + "/DOOR.SYS", "upper too\r\n");
+  for (const char* name : {".door.sys.Ab12Cd", ".DOOR.SYS.zzzzzz", ".door.sys.abc", ".gone.sys.Ab12Cd",
+                           ".door.sys.Ab12C!", "door.sys.Ab12Cd", ".door.sys.Ab12Cdx"})
+    WriteHostFile(node + "/" + name, "PASSWORD\r\n");
+  mkdir((node + "/.door.sys.Dir123").c_str(), 0700);
+  symlink("door.sys", (node + "/.door.sys.Lnk123").c_str());
+  WriteHostFile(node + "/.door.sys.Other1", "another user's");
+  chown((node + "/.door.sys.Other1").c_str(), 65534, 65534);
+  fs.RemoveStaleTemporaries("C:\\BBS\\NODE1\\DOOR.SYS");
+  std::vector<std::string> want = {".door.sys.Ab12C!", ".door.sys.Ab12Cdx", ".door.sys.Dir123", ".door.sys.Lnk123",
+                                   ".door.sys.abc",    ".gone.sys.Ab12Cd",  "DOOR.SYS",         "door.sys",
+                                   "door.sys.Ab12Cd"};
+  if (geteuid() == 0) want.push_back(".door.sys.Other1");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(want, EntriesOf(node));
+}
+
+// A write-back killed at any moment leaves the old or the new file whole,
+// and what it left beside it is gone after the next start's clean-up.
+TEST_F(PosixFileSystemTest, KillDuringReplaceLeavesNothingAfterTheCleanUp) {
+  const std::string target = dir / "Bbs/Node1/door.sys";
+  const std::string bytes = std::string(200000, 'p') + "\r\n";
+  std::mt19937 gen(5);
+  for (bool anonymous : {true, false}) {
+    int left = 0;
+    for (int kill_no = 0; kill_no < 25; ++kill_no) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        PosixFileSystem files(anonymous);
+        for (;;) files.ReplaceFile(target, bytes);
+      }
+      usleep(2000 + gen() % 8000);
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      left += Entries(dir / "Bbs/Node1") - 1;
+      fs.RemoveStaleTemporaries(target);
+      ASSERT_EQ(1, Entries(dir / "Bbs/Node1")) << anonymous;
+      const std::string now = ReadHostFile(target);
+      ASSERT_TRUE(now == bytes || now == "drop\r\n") << anonymous;
+    }
+    RecordProperty(anonymous ? "left_anonymous" : "left_named", left);
+  }
+}
+
+TEST_F(PosixFileSystemTest, PartsThatDoNotExistKeepTheirSpelling) {
+  fs.NoteSpelling("C:\\bbs\\node9\\door.sys");
+  fs.NoteSpelling(dir / "Bbs/Node1/Sub/Folvane.cfg");
+  struct Case {
+    const char* name;
+    std::string in, want;
+  };
+  const Case kCases[] = {
+      {"missing directory", "C:\\BBS\\NODE9\\DOOR.SYS", dir / "Bbs/node9/door.sys"},
+      {"another file in it", "C:\\BBS\\NODE9\\PCBOARD.DAT", dir / "Bbs/node9/PCBOARD.DAT"},
+      {"host path", dir / "BBS/NODE1/SUB/FOLVANE.CFG", dir / "Bbs/Node1/Sub/Folvane.cfg"},
+      {"an existing file as it is on disk", "C:\\BBS\\NODE1\\DOOR.SYS", dir / "Bbs/Node1/door.sys"},
+      {"not noted", "C:\\OTHER\\X.SYS", dir / "OTHER/X.SYS"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.want, fs.Resolve(c.in)) << c.name;
+  RunTimeError e = ErrorOf([&] { fs.OpenRead("C:\\BBS\\NODE9\\DOOR.SYS"); });
+  EXPECT_EQ(kErrPathNotFound, e.code);
+  EXPECT_EQ(dir / "Bbs/node9/door.sys: No such file or directory", e.detail);
 }
 
 TEST(PosixFileSystem, DevFullIsADiskFull) {

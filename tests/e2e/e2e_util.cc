@@ -10,6 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace folvane::e2e {
@@ -41,6 +44,37 @@ std::string Shell(const std::string& command, int* status) {
 }
 
 void CopyDemo(const std::string& dir) { Shell("cp -r " + Quote(std::string(SourceDir()) + "/demo/.") + " " + Quote(dir)); }
+
+HeadlessDoor StartHeadlessDemo(const std::string& dir) {
+  HeadlessDoor door;
+  door.pid = fork();
+  if (door.pid == 0) {
+    setsid();
+    freopen("/dev/null", "r", stdin);
+    freopen("/dev/null", "w", stdout);
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    setenv("TESSALY_DRIVE_C", dir.c_str(), 1);
+    execl(Binary(), Binary(), "C:\\FOLVANE.CFG", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && !door.joined; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::ifstream log(dir + "/MAG.LOG", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    door.joined = text.find(" Joined\r\n") != std::string::npos;
+  }
+  return door;
+}
+
+int TerminateAndWait(pid_t pid, double timeout_s) {
+  kill(pid, SIGTERM);
+  int code = WaitForExit(pid, timeout_s);
+  if (code == -1) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  return code;
+}
 
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd, const std::vector<std::string>& env,
                   double timeout_s) {
@@ -86,6 +120,16 @@ Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd, 
   for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) r.output.append(buf, static_cast<size_t>(n));
   close(out[0]);
   return r;
+}
+
+int WaitForExit(int pid, double seconds) {
+  double end = Now() + seconds;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (Now() > end) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 Tmux::Tmux(const std::string& command, const std::string& cwd) {

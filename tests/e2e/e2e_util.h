@@ -3,6 +3,8 @@
 // real terminal.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,20 @@ struct Result {
 // with extra environment entries "NAME=value"; kills it after timeout_s.
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
                   const std::vector<std::string>& env, double timeout_s);
+
+// The door on the demo configuration copied into dir, headless (standard
+// input and output /dev/null, a session of its own).
+struct HeadlessDoor {
+  pid_t pid = -1;
+  bool joined = false;  // the usage log got the arrival line within 5 s
+};
+HeadlessDoor StartHeadlessDemo(const std::string& dir);
+// SIGTERM, then waits up to timeout_s for the program to end: its exit code,
+// 128 + the signal that ended it, or -1 when it was still running (then killed).
+int TerminateAndWait(pid_t pid, double timeout_s);
+// Waits for child pid to end: its exit code (128 + signal when killed), or
+// -1 when it is still running after seconds.
+int WaitForExit(int pid, double seconds);
 
 // A tmux server of its own with one 80x25 window running a command.
 class Tmux {

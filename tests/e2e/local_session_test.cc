@@ -32,33 +32,13 @@ TEST(LocalProgram, DemoConfigurationHeadlessEndsOnSigterm) {
   TempDir dir;
   CopyDemo(dir.path());
   std::string before = ReadHostFile(dir / "DOOR.SYS");
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    freopen("/dev/null", "r", stdin);
-    freopen("/dev/null", "w", stdout);
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    setenv("TESSALY_DRIVE_C", dir.path().c_str(), 1);
-    execl(Binary(), Binary(), "C:\\FOLVANE.CFG", nullptr);
-    _exit(127);
-  }
-  bool joined = false;
-  for (int i = 0; i < 200 && !joined; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    joined = ReadHostFile(dir / "MAG.LOG").find(" JANE DOE Joined\r\n") != std::string::npos;
-  }
-  EXPECT_TRUE(joined);
+  HeadlessDoor door = StartHeadlessDemo(dir.path());
+  EXPECT_TRUE(door.joined);
+  EXPECT_NE(std::string::npos, ReadHostFile(dir / "MAG.LOG").find(" JANE DOE Joined\r\n"));
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // past the 3-second banner
-  kill(pid, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 200 && waitpid(pid, &status, WNOHANG) != pid; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    FAIL() << "did not end on SIGTERM";
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  int code = TerminateAndWait(door.pid, 5);
+  if (code < 0) FAIL() << "did not end on SIGTERM";
+  EXPECT_EQ(0, code);
   auto lines = DosTextLines(ReadHostFile(dir / "DOOR.SYS"));
   ASSERT_EQ(52u, lines.size());
   auto old_lines = DosTextLines(before);
@@ -90,7 +70,10 @@ TEST_F(TerminalSession, MenuIssueAndQuit) {
   ASSERT_TRUE(tmux->WaitFor("min left [#]Number to read, [Q]uit back to BBS, [G]oodbye (Log-off) >", 10));
   auto screen = tmux->Screen();
   ASSERT_GE(screen.size(), 25u);
-  EXPECT_EQ(" 60 min left [#]Number to read", screen[19].substr(1, 30)) << "prompt on row 20, column 2";
+  // The wall clock's minute may turn during the test: 60 minutes left, or 59.
+  std::string prompt = screen[19].substr(1, 30);
+  EXPECT_TRUE(prompt == " 60 min left [#]Number to read" || prompt == " 59 min left [#]Number to read")
+      << "prompt on row 20, column 2: " << prompt;
   EXPECT_NE(std::string::npos, screen[1].find("The Folvane Gazette"));
   tmux->Keys({"1", "Enter"});
   ASSERT_TRUE(tmux->WaitFor("Winter on the wire", 10));

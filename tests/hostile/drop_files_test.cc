@@ -4,7 +4,11 @@
 // byte of the BBS's files.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <random>
+#include <set>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "framework/dos_text.h"
 #include "framework/testing/door_fixture.h"
 #include "framework/testing/session_files.h"
+#include "framework/text_forms.h"
+#include "reader/qzread.h"
 
 namespace folvane {
 namespace {
@@ -41,6 +47,7 @@ const TextKind kTextKinds[] = {
     {DropFileType::DropSfdoors, "SFDOORS.DAT", "sfdoors.dat", 32, false},
     {DropFileType::DropChainTxt, "CHAIN.TXT", "CHAIN.TXT", 21, false},
     {DropFileType::DropUserinfo, "USERINFO.DAT", "USERINFO.DAT", 18, false},
+    {DropFileType::DropDoor32, "DOOR32.SYS", "door32_magicka.sys", 11, true},
 };
 
 // What one read left behind.
@@ -69,7 +76,7 @@ Outcome ReadAs(const TextKind& k, const std::string& bytes) {
   }
   o.log = f.Read("TESSLY.ERR");
   o.size_message = ScreenHas(f.screen, "Error reading " + f.Path(k.file));
-  for (const char* text : {"Input Past End", "File not found", "Out of Memory"})
+  for (const char* text : {"Input Past End", "File not found", "Out of Memory", "Out of String Space"})
     if (ScreenHas(f.screen, text)) o.screen_error = text;
   o.user_name = f.s.UserName;
   o.baud = f.s.BaudText;
@@ -99,7 +106,7 @@ TEST(HostileDropFile, TooShortFilesEndAsTheirKindPrescribes) {
         {"empty", ""},
         {"eleven bytes", sample.substr(0, 11)},
         {"one line short", FirstLines(sample, k.required - 1)},
-        {"LF-only line ends", LfOnly(sample)},
+        {"LF-only, one line short", LfOnly(FirstLines(sample, k.required - 1))},
         {"Ctrl-Z after line 3", CtrlZAfterLine(sample, 3)},
     };
     for (const auto& c : cases) {
@@ -134,22 +141,31 @@ TEST(HostileDropFile, NulBytesAreDroppedAndChangeNothing) {
   }
 }
 
-// Nothing is cut: a 10 MB line is read whole (the name line grows by it;
-// a number line keeps its value, the letters end the number).
-TEST(HostileDropFile, TenMegabyteLineIsReadWhole) {
-  const std::string huge(10 << 20, 'x');
+// No line is held past the longest text the door's strings take: a 10 MB
+// line, of letters or of NULs (a sparse file), is refused with one error
+// line; a line at the limit is read whole.
+TEST(HostileDropFile, OverlongLineIsRefusedOneAtTheLimitIsReadWhole) {
+  const std::string letters(10 << 20, 'x');
+  const std::string nuls(10 << 20, '\0');
   for (const auto& k : kTextKinds) {
-    auto lines = DosTextLines(Testdata(k.sample));
-    lines[k.required - 1] += huge;
-    Outcome o = ReadAs(k, DosLines(lines));
-    EXPECT_FALSE(o.ended) << k.file;
-    EXPECT_EQ("", o.log) << k.file;
+    for (const std::string* filler : {&letters, &nuls}) {
+      const std::string what = std::string(k.file) + (filler == &nuls ? ", NULs" : ", letters");
+      auto lines = DosTextLines(Testdata(k.sample));
+      lines[k.required - 1] += *filler;
+      Outcome o = ReadAs(k, DosLines(lines));
+      EXPECT_TRUE(o.ended) << what;
+      EXPECT_EQ("Out of String Space", o.screen_error) << what;
+      auto log = LogLines(o);
+      ASSERT_EQ(1u, log.size()) << what;
+      EXPECT_EQ(0u, log[0].find("Tessaly: ERROR #  14  in Line 0  ON ")) << what << ": " << log[0];
+    }
   }
   // DOOR.SYS line 10 is the caller's name.
   auto lines = DosTextLines(Testdata("DOOR.SYS"));
-  lines[9] = "JANE " + huge;
+  lines[9] = "JANE " + std::string(DosTextReader::kMaxLineBytes - 5, 'x');
   Outcome o = ReadAs(kTextKinds[0], DosLines(lines));
-  EXPECT_EQ(huge.size() + 5, o.user_name.size());
+  EXPECT_FALSE(o.ended);
+  EXPECT_EQ(DosTextReader::kMaxLineBytes, o.user_name.size());
 }
 
 TEST(HostileDropFile, BinaryGarbageEndsCleanly) {
@@ -196,6 +212,41 @@ TEST(HostileDropFile, NumbersOutOfRangeClampAndNegativeRecordGoesBack) {
   EXPECT_EQ("-7", back[25]);
   EXPECT_EQ("2147483647", back[14]);
   EXPECT_EQ("30", back[18]);
+}
+
+// A whole session on a DOOR32.SYS, local or remote: it runs and ends as on
+// any other kind, and the file stays byte for byte as the host wrote it.
+TEST(HostileDropFile, Door32SessionLeavesTheFileAsTheHostWroteIt) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool remote;
+  } cases[] = {
+      {"socket, CR LF", Testdata("door32_magicka.sys"), true},
+      {"pty, LF", LfOnly(Testdata("door32_enigma.sys")), true},
+      {"local", WithLines(Testdata("door32_magicka.sys"), {{1, "0"}}), false},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f;
+    f.Write("door32.sys", c.bytes);
+    f.Write("QZ.IDX", DosLines({"The index"}));
+    f.Write("CONFIG.CFG", DosLines({f.Path("door32.sys"), "Test BBS", "Sam", "Sysop", f.Path("QZ"), "0"}));
+    if (c.remote) {
+      f.serial.AnswerAnsiProbe(true);
+      f.serial.CallerSends("q\r", 10);
+    } else {
+      f.keyboard.Type("q\r", f.clock.Monotonic() + 10);
+    }
+    f.RunProgram(f.Path("CONFIG.CFG"), QzMain);
+    EXPECT_FALSE(f.Exists("TESSLY.ERR")) << c.name << ": " << (f.Exists("TESSLY.ERR") ? f.Read("TESSLY.ERR") : "");
+    EXPECT_EQ(c.bytes, f.Read("door32.sys")) << c.name;
+    auto log = DosTextLines(f.Read("QZ.LOG"));
+    ASSERT_EQ(2u, log.size()) << c.name;
+    EXPECT_NE(std::string::npos, log[1].find("Returned to BBS")) << c.name << ": " << log[1];
+    EXPECT_NE(std::string::npos, log[0].find(f.s.UserName + " ")) << c.name << ": " << log[0];
+    EXPECT_FALSE(f.s.UserName.empty()) << c.name;
+    EXPECT_EQ(c.remote, !f.serial.Sent().empty()) << c.name;
+  }
 }
 
 // ---- The PCBoard kinds: binary records with PCBOARD.DAT and the users file.
@@ -259,11 +310,12 @@ TEST(HostileDropFile, PcboardFilesOfEveryDamagedShape) {
        "Bad record number", 63},
       {"users file missing", PcbSys(2), PcbDat(), "", true, "File not found", 53},
       {"PCBOARD.DAT of 89 lines", PcbSys(2), PcbDat(89), UsersFile(3), true, "Input Past End", 62},
-      {"PCBOARD.DAT with LF ends", PcbSys(2), [] {
-         std::string d = PcbDat();
+      {"PCBOARD.DAT of 89 lines with LF ends", PcbSys(2), [] {
+         std::string d = PcbDat(89);
          for (size_t at; (at = d.find("\r\n")) != std::string::npos;) d.replace(at, 2, "\n");
          return d;
        }(), UsersFile(3), true, "Input Past End", 62},
+      {"PCBOARD.DAT with LF ends", PcbSys(2), LfOnly(PcbDat()), UsersFile(3), false, "", 0},
   };
   for (const auto& c : cases) {
     DoorFixture f;
@@ -297,6 +349,62 @@ TEST(HostileDropFile, PcboardFilesOfEveryDamagedShape) {
       EXPECT_EQ(c.sys.back(), back.back()) << c.name;
     }
   }
+}
+
+// Nodes that share one callers log say goodbye at the same moment: every
+// goodbye's four records land whole and together, none lost or overwritten.
+TEST(HostileDropFile, ConcurrentGoodbyesIntoOneCallersLogLoseNoRecord) {
+  constexpr int kNodes = 8;
+  constexpr int kGoodbyes = 40;  // per node
+  constexpr size_t kRecord = 64;
+  TempDir dir;
+  std::vector<pid_t> children;
+  for (int node = 0; node < kNodes; ++node) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int status = 0;
+      try {
+        FakePlatform fakes;
+        Door door{fakes.platform};
+        Session& s = door.session;
+        s.DoorTitle = "Folvane";
+        s.DropFileType = DropFileType::DropPcboardSys;
+        s.DropFilePath = dir / ("PCBOARD" + std::to_string(node) + ".SYS");
+        s.CallerLogPath = dir / "CALLER";  // node 0: the path as given, one log for all
+        s.GoodbyeMode = kOn1;
+        for (int n = 0; n < kGoodbyes; ++n) {
+          s.UserName = "NODE " + std::to_string(node) + " CALL " + std::to_string(n);
+          WritePcboardSys(door);
+        }
+      } catch (...) {
+        status = 1;
+      }
+      _exit(status);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::string log = ReadHostFile(dir / "CALLER");
+  ASSERT_EQ(kNodes * kGoodbyes * 4 * kRecord, log.size());
+  std::set<std::string> calls;
+  for (size_t at = 0; at < log.size(); at += 4 * kRecord) {
+    auto record = [&](int i) { return Trim(log.substr(at + i * kRecord, kRecord - 2)); };
+    EXPECT_EQ("Logged off from (Folvane)", record(0)) << at;
+    EXPECT_EQ(0u, record(1).find("Minutes Used:")) << at;
+    const std::string who = record(2);
+    const size_t from = who.find("NODE "), to = who.find(" Off Normally");
+    ASSERT_NE(std::string::npos, from) << who;
+    ASSERT_NE(std::string::npos, to) << who;
+    calls.insert(who.substr(from, to - from));
+    EXPECT_EQ(std::string(62, '*'), record(3)) << at;
+  }
+  EXPECT_EQ(static_cast<size_t>(kNodes * kGoodbyes), calls.size()) << "every goodbye once";
 }
 
 TEST(HostileDropFile, PcboardGarbageEndsCleanly) {

@@ -3,6 +3,9 @@
 // log on a full device. The BBS's old files survive byte for byte, the
 // error is shown and logged with its code, and the program still ends.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +135,8 @@ class FullDirectory : public FileSystem {
   void Append(std::string_view p, std::string_view b) override { Check(p), base_.Append(p, b); }
   std::string ReadAt(std::string_view p, int64_t o, size_t n) override { return base_.ReadAt(p, o, n); }
   void WriteAt(std::string_view p, int64_t o, std::string_view b) override { Check(p), base_.WriteAt(p, o, b); }
+  void RemoveStaleTemporaries(std::string_view p) override { base_.RemoveStaleTemporaries(p); }
+  void NoteSpelling(std::string_view p) override { base_.NoteSpelling(p); }
 
  private:
   void Check(std::string_view p) {
@@ -181,6 +186,70 @@ TEST(HostileWriteBack, WholeDiskFullLosesOnlyTheLogLine) {
   EXPECT_TRUE(ScreenHas(f.screen, "Disk Full"));
   EXPECT_FALSE(f.Exists("TESSLY.ERR"));
   EXPECT_GE(faulty.Faults(), 2);  // the write-back and the log line
+}
+
+// The usage log's disk fills in the middle of a line: the part written is
+// taken back, so no torn line stays for the next one to continue.
+TEST(HostileWriteBack, UsageLogLineCutByAFullDiskIsTakenBack) {
+  DoorFixture f;
+  std::string cmd = WriteSessionFiles(f, SampleDoorSys(), {f.Path("QZ"), "0"});
+  f.Write("QZ.IDX", DosLines({"The index"}));
+  const std::string before = DosLines({"* 12-21-2026 09:00:00 SOMEONE ELSE Joined",
+                                       "! 12-21-2026 09:05:00 SOMEONE ELSE Returned to BBS"});
+  f.Write("QZ.LOG", before);
+  // A file-size limit a few bytes past the log's end fails the next line
+  // part-way (the error log's one line, shorter than the limit, still fits).
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = before.size() + 10;
+  setrlimit(RLIMIT_FSIZE, &small);
+  f.keyboard.Type("q\r", 10);
+  f.RunProgram(cmd, QzMain);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_TRUE(ScreenHas(f.screen, "Disk Full"));
+  EXPECT_EQ(before, f.Read("QZ.LOG"));
+  ExpectLogged(f, 61, "usage log");
+}
+
+// A write-back killed before its rename left a copy of the drop file, the
+// password in it; the next start removes it.
+TEST(HostileWriteBack, StaleCopyOfTheDropFileGoesAtTheNextStart) {
+  for (const auto& k : kKinds) {
+    DoorFixture f;
+    std::string cmd = WriteTree(f, k);
+    const std::string stale = f.Path("BBS") + "/." + k.written + ".Qx3Zt9";
+    WriteHostFile(stale, "a whole drop file, SECRET password and all\r\n");
+    g_between = [&](Door&) { EXPECT_FALSE(std::filesystem::exists(stale)) << k.file << ": gone before the session"; };
+    f.RunProgram(cmd, StartDamageExit);
+    EXPECT_FALSE(f.Exists("TESSLY.ERR")) << k.file;
+    ExpectOnly(f.Path("BBS"), std::string(k.file) == "USERINFO.DAT"
+                                  ? std::vector<std::string>{"USERINFO.DAT", "DOOR.SYS"}
+                                  : std::vector<std::string>{k.file},
+               k.file);
+  }
+}
+
+// A drop file that has to be created at the write-back is the caller's
+// alone, whatever the umask; one that exists keeps its mode.
+TEST(HostileWriteBack, NewDropFileIsPrivateAnExistingOneKeepsItsMode) {
+  const mode_t old_mask = umask(0);
+  for (bool remove : {true, false}) {
+    DoorFixture f;
+    std::string cmd = WriteTree(f, kKinds[0]);
+    const std::string target = f.Path("BBS/DOOR.SYS");
+    chmod(target.c_str(), 0644);
+    g_between = [&](Door&) {
+      if (remove) std::filesystem::remove(target);
+    };
+    f.RunProgram(cmd, StartDamageExit);
+    struct stat st;
+    ASSERT_EQ(0, stat(target.c_str(), &st)) << remove;
+    EXPECT_EQ(remove ? 0600u : 0644u, st.st_mode & 07777) << remove;
+  }
+  umask(old_mask);
 }
 
 // A real full device as the error log: the error still shows and the program

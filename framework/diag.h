@@ -1,0 +1,34 @@
+// The diagnostic log: one line per session start, session end and failure,
+// so a sysop without a screen can see why a door ended. The platform adds
+// the date, time and process id; each line here starts with the node.
+// Lines carry paths, line descriptions and system reasons, never the
+// caller's password or anything from the caller's line.
+#pragma once
+
+#include <string>
+
+#include "framework/door.h"
+
+namespace folvane {
+
+// "quit", "goodbye", "hang-up", "time expired", ... ("unknown" for kNone).
+const char* EndReasonText(EndReason reason);
+// The drop-file kind's name as the configuration names it ("DOOR.SYS", ...).
+const char* DropFileKindName(DropFileType kind);
+
+// "node 1: session start: DOOR.SYS C:\BBS\DOOR.SYS, local" (or the line's description).
+std::string SessionStartLine(const Door& door);
+// "node 1: session end: quit".
+std::string SessionEndLine(const Door& door);
+// "node 1: error 53 File not found: QZ.CFG: No such file or directory".
+std::string FailureLine(const Door& door, int code, const std::string& detail);
+
+// "node 0: " + text, for what fits none of the forms above (a start-up end).
+std::string NoteLine(const Door& door, const std::string& text);
+
+void LogSessionStart(Door& door);
+void LogSessionEnd(Door& door);
+void LogFailure(Door& door, int code, const std::string& detail);
+void LogNote(Door& door, const std::string& text);
+
+}  // namespace folvane

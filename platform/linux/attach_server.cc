@@ -1,0 +1,251 @@
+#include "platform/linux/attach_server.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/linux/attach_protocol.h"
+
+namespace folvane {
+namespace {
+
+constexpr int kMaxPassedFds = 4;
+
+std::string Reason(int err) { return std::strerror(err); }
+
+bool Address(const std::string& path, sockaddr_un& addr) {
+  addr = {};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Someone listens on path (a door that is alive; a full backlog counts).
+bool SomeoneListens(const sockaddr_un& addr) {
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  int r;
+  do r = connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  while (r != 0 && errno == EINTR);
+  bool alive = r == 0 || errno == EAGAIN;
+  close(fd);
+  return alive;
+}
+
+}  // namespace
+
+AttachServer::AttachServer(LinuxClock& clock, Hooks hooks) : clock_(clock), hooks_(std::move(hooks)) {}
+
+AttachServer::~AttachServer() { Close(); }
+
+bool AttachServer::Listen(const std::string& dir, int node) {
+  if (listen_fd_ >= 0) return true;
+  auto fail = [&](const std::string& what) {
+    hooks_.log("console socket: " + what + "; no console can attach to node " + std::to_string(node));
+    return false;
+  };
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + dir + ": " + Reason(errno));
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) return fail("cannot use " + dir + ": " + Reason(errno));
+  std::string problem = AttachDirProblem(st, geteuid());
+  if (!problem.empty()) return fail(dir + " " + problem);
+
+  std::string path = dir + "/" + NodeSocketName(node);
+  sockaddr_un addr;
+  if (!Address(path, addr)) return fail(path + ": the path is too long for a socket");
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return fail("cannot make a socket: " + Reason(errno));
+  mode_t old_mask = umask(0177);
+  int r = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  if (r != 0 && errno == EADDRINUSE) {
+    // A socket left by a door that was killed is replaced; a live one is not.
+    struct stat old;
+    if (lstat(path.c_str(), &old) == 0 && !S_ISSOCK(old.st_mode)) {
+      umask(old_mask);
+      close(fd);
+      return fail(path + " is in the way (not a socket)");
+    }
+    if (SomeoneListens(addr)) {
+      umask(old_mask);
+      close(fd);
+      return fail("another door is listening on " + path);
+    }
+    unlink(path.c_str());
+    r = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  }
+  int bind_err = errno;
+  umask(old_mask);
+  if (r != 0 || listen(fd, kMaxPending) != 0 || stat(path.c_str(), &st) != 0) {
+    int err = r != 0 ? bind_err : errno;
+    close(fd);
+    return fail("cannot listen on " + path + ": " + Reason(err));
+  }
+  node_ = node;
+  path_ = path;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  listen_fd_ = fd;
+  clock_.Watch(listen_fd_);
+  return true;
+}
+
+void AttachServer::Send(int fd, const std::string& packet) {
+  ssize_t n;
+  do n = send(fd, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+}
+
+void AttachServer::Drop(int fd) {
+  clock_.Unwatch(fd);
+  close(fd);
+}
+
+void AttachServer::Accept() {
+  for (;;) {
+    int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
+      hooks_.log("console socket: refused a connection from uid " + std::to_string(cred.uid));
+      Send(fd, EncodeReply({ConsoleReply::kNo, 0, 0, "node " + std::to_string(node_) + " belongs to another user"}));
+      close(fd);
+      continue;
+    }
+    if (static_cast<int>(pending_.size()) >= kMaxPending) {
+      Drop(pending_.front());
+      pending_.erase(pending_.begin());
+    }
+    pending_.push_back(fd);
+    clock_.Watch(fd);
+  }
+}
+
+bool AttachServer::ServePending(int fd) {
+  char buf[kMaxConsolePacket + 1];
+  iovec iov{buf, sizeof buf};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxPassedFds)];
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n;
+  do n = recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+
+  std::vector<int> fds;
+  if (n >= 0) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
+      size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+      for (size_t i = 0; i < count; ++i) {
+        int passed;
+        std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
+        fds.push_back(passed);
+      }
+    }
+  }
+  auto close_fds = [&] {
+    for (int f : fds) close(f);
+    fds.clear();
+  };
+  if (n <= 0 && fds.empty()) {  // gone without a word (a door checking for a live socket)
+    Drop(fd);
+    return false;
+  }
+  std::optional<ConsoleRequest> request;
+  if (n > 0 && !(msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
+    request = ParseRequest(std::string_view(buf, static_cast<size_t>(n)));
+  bool fits = request && fds.size() == (request->kind == ConsoleRequest::kAttach ? 1u : 0u);
+  if (!fits) {
+    hooks_.log("console socket: a message that is not the console protocol; connection closed");
+    close_fds();
+    Drop(fd);
+    return false;
+  }
+  if (request->kind == ConsoleRequest::kQuery) {
+    NodeInfo info = hooks_.info();
+    Send(fd, EncodeReply({ConsoleReply::kInfo, info.node, info.minutes_left, info.name}));
+    Drop(fd);
+    return false;
+  }
+  if (attached_fd_ >= 0) {
+    close_fds();
+    Send(fd, EncodeReply({ConsoleReply::kNo, 0, 0, "node " + std::to_string(node_) + " has a console attached already"}));
+    Drop(fd);
+    return false;
+  }
+  std::string refused = hooks_.attach(fds[0], request->term);
+  fds.clear();
+  if (!refused.empty()) {
+    Send(fd, EncodeReply({ConsoleReply::kNo, 0, 0, refused}));
+    Drop(fd);
+    return false;
+  }
+  std::string ok = EncodeReply({ConsoleReply::kOk, 0, 0, {}});
+  ssize_t sent;
+  do sent = send(fd, ok.data(), ok.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  while (sent < 0 && errno == EINTR);
+  if (sent != static_cast<ssize_t>(ok.size())) {  // the attaching side gave up meanwhile
+    hooks_.detach();
+    Drop(fd);
+    return false;
+  }
+  hooks_.log("console attached (TERM=" + request->term + ")");
+  attached_fd_ = fd;
+  return false;
+}
+
+void AttachServer::ServeAttached() {
+  char buf[kMaxConsolePacket + 1];
+  ssize_t n;
+  do n = recv(attached_fd_, buf, sizeof buf, MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  // The attaching side says nothing more: anything it sends, or its going, ends the console.
+  if (n > 0) hooks_.log("console socket: a message that is not the console protocol; connection closed");
+  hooks_.detach();
+  EndAttached(n > 0 ? "the console protocol was broken" : "detached");
+}
+
+void AttachServer::Service() {
+  if (listen_fd_ < 0) return;
+  Accept();
+  std::vector<int> still;
+  for (int fd : pending_)
+    if (ServePending(fd)) still.push_back(fd);
+  pending_ = std::move(still);
+  if (attached_fd_ >= 0) ServeAttached();
+}
+
+void AttachServer::EndAttached(const std::string& why) {
+  if (attached_fd_ < 0) return;
+  Send(attached_fd_, EncodeReply({ConsoleReply::kBye, 0, 0, why}));
+  Drop(attached_fd_);
+  attached_fd_ = -1;
+  hooks_.log("console detached: " + why);
+}
+
+void AttachServer::Close() {
+  EndAttached("the session has ended");
+  for (int fd : pending_) Drop(fd);
+  pending_.clear();
+  if (listen_fd_ < 0) return;
+  Drop(listen_fd_);
+  listen_fd_ = -1;
+  struct stat st;
+  if (lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) unlink(path_.c_str());
+}
+
+}  // namespace folvane

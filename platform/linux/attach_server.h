@@ -1,0 +1,78 @@
+// The door's end of the console socket. It listens on its node's socket and
+// serves queries and one attached console inside the door's own waits: no
+// thread and no timer; the listening descriptor sits in the clock's poll and
+// Service() runs before every wait, so an idle door with nothing attached
+// costs nothing.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/linux_clock.h"
+
+namespace folvane {
+
+class AttachServer {
+ public:
+  struct NodeInfo {
+    int node = 0;
+    int minutes_left = 0;
+    std::string name;  // CP437, as the drop file gave it
+  };
+  struct Hooks {
+    std::function<NodeInfo()> info;
+    // Brings a console up on the terminal fd (taken over in every case):
+    // "" when it is up, else why not (sent to the attaching side).
+    std::function<std::string(int fd, const std::string& term)> attach;
+    // Takes the attached console down: the attaching side has gone.
+    std::function<void()> detach;
+    // One line for the diagnostic log.
+    std::function<void(const std::string&)> log;
+  };
+
+  AttachServer(LinuxClock& clock, Hooks hooks);
+  ~AttachServer();
+  AttachServer(const AttachServer&) = delete;
+  AttachServer& operator=(const AttachServer&) = delete;
+
+  // Creates dir (0700) if needed and listens on the node's socket (0600),
+  // replacing a stale one. False, said in the log, when dir is not safe, the
+  // socket cannot be made, or a live door already listens there.
+  bool Listen(const std::string& dir, int node);
+  bool Listening() const { return listen_fd_ >= 0; }
+  const std::string& Path() const { return path_; }
+  bool Attached() const { return attached_fd_ >= 0; }
+
+  // Accepts and answers what has arrived; notices the attached side leaving.
+  void Service();
+  // Tells the attached side its terminal is its own again, and why; closes
+  // the connection (the console must already be down).
+  void EndAttached(const std::string& why);
+  // Ends everything and removes the socket (only if it is still ours).
+  void Close();
+
+  static constexpr int kMaxPending = 4;
+
+ private:
+  void Accept();
+  // Reads a pending connection's request; false when it is done with.
+  bool ServePending(int fd);
+  void ServeAttached();
+  void Send(int fd, const std::string& packet);
+  void Drop(int fd);
+
+  LinuxClock& clock_;
+  Hooks hooks_;
+  int node_ = 0;
+  std::string path_;
+  dev_t dev_ = 0;
+  ino_t ino_ = 0;
+  int listen_fd_ = -1;
+  int attached_fd_ = -1;
+  std::vector<int> pending_;
+};
+
+}  // namespace folvane
