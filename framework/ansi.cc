@@ -58,12 +58,13 @@ std::string BlinkSequence(std::string sequence) {
 }
 
 void AppendPosition(std::string& out, int row, int column) {
-  char buf[32] = "\x1b[";
-  char* end = std::to_chars(buf + 2, buf + sizeof buf, row).ptr;
-  *end++ = ';';
-  end = std::to_chars(end, buf + sizeof buf, column).ptr;
-  *end++ = 'f';
-  out.append(buf, static_cast<size_t>(end - buf));
+  char num[12];  // any int fits
+  out += kEscText;
+  out += '[';
+  out.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, row).ptr - num));
+  out += ';';
+  out.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, column).ptr - num));
+  out += 'f';
 }
 
 std::string PositionSequence(int row, int column) {
