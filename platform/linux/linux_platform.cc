@@ -172,7 +172,7 @@ void LinuxPlatform::ServeConsoleSocket() {
     attach_ = std::make_unique<AttachServer>(clock_, std::move(hooks));
     if (!attach_->Listen(AttachDir(std::getenv, geteuid()), info->node)) attach_.reset();
   }
-  if (attach_) attach_->Service();
+  if (attach_) attach_->ServeReady();
 }
 
 std::string LinuxPlatform::AttachConsole(int fd, const std::string& term) {
