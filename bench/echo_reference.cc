@@ -1,19 +1,14 @@
 // The reference line program: opens the device raw, sends one byte to say it
 // is ready, then blocks in poll() and echoes every byte it receives.
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
+
+#include "raw_line.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  int fd = open(argv[1], O_RDWR | O_NOCTTY);
+  int fd = OpenRawLine(argv[1]);
   if (fd < 0) return 1;
-  termios t;
-  if (tcgetattr(fd, &t) == 0) {
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-  }
   if (write(fd, "R", 1) != 1) return 1;
   char buf[4096];
   for (;;) {

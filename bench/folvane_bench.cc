@@ -1,43 +1,63 @@
-// Benchmarks of the door on a remote session over a pty, side by side with
-// a reference program that only blocks in poll() and echoes:
-//   idle CPU and wake-ups at the menu, echo latency, paging throughput
-//   against cat, hang-up to exit, start to first byte, 100 idle sessions.
-// Usage: folvane_bench [idle|echo|throughput|hangup|start|many]...
+// Benchmarks of the door on a remote session over a pty, each against a
+// reference run in the same benchmark, interleaved run by run:
+//   paging   a 5 MB issue: headless against a replay of the door's own bytes
+//            (paging_reference), and with a console attached against headless;
+//            peak resident memory of the sessions
+//   echo     CPU per echoed key and echo latency: headless against a program
+//            that blocks in poll() and echoes, and a console against headless
+//   idle     CPU and wake-ups over 10 s at the menu (idle130: over 130 s, the
+//            30-second ticks and a port-refresh window included; on request only)
+//   hangup   the caller's side closed at the menu, to the drop file rewritten
+//   start    fork and exec to the first byte on the line
+//   many     100 doors idle at the menu
+// CPU comes from /proc/PID/task/*/schedstat (nanoseconds on a CPU), wake-ups
+// from voluntary_ctxt_switches. Usage: folvane_bench [NAME]... ($FOLVANE_DOOR
+// names another build of the door to measure instead).
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
+#include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "proc_stat.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
-double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+double Now() { return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count(); }
+void SleepFor(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
 
 const std::string kEsc = "\x1b";
 const std::string kProbe = kEsc + "[6n";
 const std::string kCursorReport = kEsc + "[1;1R";
 const std::string kMenuEnd = "[G]oodbye (Log-off) >";
+// The continue prompt ends here; the door then waits for the caller's key.
+const std::string kContinueEnd = "> to Exit" + kEsc + "[0m";
+// The closing prompt after an issue.
+const std::string kClosingEnd = "> to Continue" + kEsc + "[0m";
+const std::string kLastLine = "END OF ISSUE";
 
 std::string Dos(const std::vector<std::string>& lines) {
   std::string s;
@@ -59,9 +79,9 @@ struct Tree {
     Put("MAG.IDX", Dos({"  The Bench Gazette", "", "   1   A long issue"}));
     if (issue_bytes) {
       std::string issue;
-      std::string line = "A line of the issue, long enough to look like prose in a magazine.";
+      std::string line = "A line of the issue, long enough to look like prose in a {magazine{.";
       for (int i = 0; issue.size() < issue_bytes; ++i) issue += line + " " + std::to_string(i) + "\r\n";
-      issue += "END OF ISSUE\r\n";
+      issue += kLastLine + "\r\n";
       Put("MAG1", issue);
     }
   }
@@ -80,7 +100,8 @@ struct Pty {
   std::string name;
   Pty() {
     char buf[256];
-    if (openpty(&master, &slave, buf, nullptr, nullptr) != 0) {
+    winsize ws{25, 80, 0, 0};
+    if (openpty(&master, &slave, buf, nullptr, &ws) != 0) {
       perror("openpty");
       std::exit(1);
     }
@@ -94,10 +115,36 @@ struct Pty {
   }
 };
 
-// A child process; reaped with its resource usage.
+// Reads a console's terminal and throws the bytes away, as a fast terminal would.
+class Drainer {
+ public:
+  explicit Drainer(int fd) : fd_(fd), thread_([this] { Run(); }) {}
+  ~Drainer() {
+    stop_ = true;
+    thread_.join();
+  }
+  size_t Bytes() const { return bytes_; }
+
+ private:
+  void Run() {
+    char buf[65536];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return;
+      bytes_ += static_cast<size_t>(n);
+    }
+  }
+  int fd_;
+  std::atomic<bool> stop_{false};
+  std::atomic<size_t> bytes_{0};
+  std::thread thread_;
+};
+
+// A child process; reaped with its status.
 struct Proc {
   pid_t pid = -1;
-  rusage usage{};
   int status = 0;
   ~Proc() {
     if (pid > 0) {
@@ -108,26 +155,25 @@ struct Proc {
   bool Reap(double seconds) {
     double end = Now() + seconds;
     while (Now() < end) {
-      pid_t r = wait4(pid, &status, WNOHANG, &usage);
-      if (r == pid) {
+      if (waitpid(pid, &status, WNOHANG) == pid) {
         pid = -1;
         return true;
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      SleepFor(200e-6);
     }
     return false;
   }
-  double CpuSeconds() const {
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-  }
 };
 
-void Spawn(Proc& p, const std::vector<std::string>& args, const fs::path& dir, const std::string& line) {
+// console_fd >= 0 becomes the child's standard input and output (the sysop's terminal).
+void Spawn(Proc& p, const std::vector<std::string>& args, const fs::path& dir, const std::string& line,
+           int console_fd = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "TESSALY_", 8) != 0) env.push_back(*e);
+    if (std::strncmp(*e, "TESSALY_", 8) != 0 && std::strncmp(*e, "TERM=", 5) != 0) env.push_back(*e);
   env.push_back("TESSALY_DRIVE_C=" + dir.string());
   env.push_back("TESSALY_COM1=" + line);
+  env.push_back("TERM=xterm-256color");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -140,8 +186,14 @@ void Spawn(Proc& p, const std::vector<std::string>& args, const fs::path& dir, c
   if (p.pid == 0) {
     setsid();
     int n = open("/dev/null", O_RDWR);
-    dup2(n, 0);
-    dup2(n, 1);
+    if (console_fd >= 0) {
+      ioctl(console_fd, TIOCSCTTY, 0);
+      dup2(console_fd, 0);
+      dup2(console_fd, 1);
+    } else {
+      dup2(n, 0);
+      dup2(n, 1);
+    }
     dup2(n, 2);
     if (chdir(d.c_str()) != 0) _exit(126);
     execve(argv[0], argv.data(), envp.data());
@@ -149,10 +201,18 @@ void Spawn(Proc& p, const std::vector<std::string>& args, const fs::path& dir, c
   }
 }
 
-void SpawnDoor(Proc& p, const Tree& t, const Pty& pty) {
-  Spawn(p, {FOLVANE_BINARY, (t.dir / "FOLVANE.CFG").string()}, t.dir, pty.name);
+// The door to measure: the one built with the benchmarks, or $FOLVANE_DOOR (an older build, to compare).
+std::string DoorBinary() {
+  const char* other = std::getenv("FOLVANE_DOOR");
+  return other && *other ? other : FOLVANE_BINARY;
 }
-void SpawnReference(Proc& p, const Pty& pty) { Spawn(p, {ECHO_REFERENCE, pty.name}, fs::temp_directory_path(), pty.name); }
+
+void SpawnDoor(Proc& p, const Tree& t, const Pty& line, int console_fd = -1) {
+  Spawn(p, {DoorBinary(), (t.dir / "FOLVANE.CFG").string()}, t.dir, line.name, console_fd);
+}
+void SpawnEchoReference(Proc& p, const Pty& line) {
+  Spawn(p, {ECHO_REFERENCE, line.name}, fs::temp_directory_path(), line.name);
+}
 
 // The caller's side: reads into a window and waits for texts.
 class Caller {
@@ -174,173 +234,280 @@ class Caller {
       char buf[65536];
       ssize_t n = read(fd_, buf, sizeof buf);
       if (n <= 0) return false;
-      total_ += n;
       seen_.append(buf, n);
     }
   }
   void Send(const std::string& s) {
     if (write(fd_, s.data(), s.size()) != static_cast<ssize_t>(s.size())) perror("write");
   }
-  size_t Total() const { return total_; }
+  void Forget() { seen_.clear(); }
+  int fd() const { return fd_; }
 
  private:
   int fd_;
   std::string seen_;
-  size_t total_ = 0;
 };
 
-bool ReachMenu(Caller& c) {
-  if (!c.Expect(kProbe)) return false;
-  c.Send(kCursorReport);
-  return c.Expect(kMenuEnd);
+// Answers every door's ANSI probe first (each waits only 2 s for it), then
+// waits for every menu.
+bool ReachMenus(std::initializer_list<Caller*> callers) {
+  for (Caller* c : callers) {
+    if (!c->Expect(kProbe)) return false;
+    c->Send(kCursorReport);
+  }
+  for (Caller* c : callers)
+    if (!c->Expect(kMenuEnd)) return false;
+  return true;
 }
+bool ReachMenu(Caller& c) { return ReachMenus({&c}); }
 
-struct ProcStat {
-  double cpu = 0;  // seconds on a CPU
-  long wakeups = 0;  // voluntary context switches
-};
-
-ProcStat Stat(pid_t pid) {
-  ProcStat s;
-  std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = 0;
-  sched >> ns;
-  s.cpu = ns / 1e9;
+// Peak resident set (VmHWM) in MB.
+double PeakMb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.wakeups = std::atol(line.c_str() + 24);
-  return s;
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024.0;
+  return 0;
 }
 
-double Percentile(std::vector<double> v, double q) {
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+Spread SpreadOf(std::vector<double> v) {
+  if (v.empty()) return {};
   std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+  return {v.front(), v[v.size() / 2], v.back()};
+}
+std::string Show(const Spread& s, double scale, const char* unit, int digits = 2) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*f / %.*f / %.*f %s", digits, s.min * scale, digits, s.median * scale, digits,
+                s.max * scale, unit);
+  return buf;
 }
 
-void Idle() {
-  Tree t;
-  Pty door_pty, ref_pty;
-  Proc door, ref;
-  SpawnDoor(door, t, door_pty);
-  SpawnReference(ref, ref_pty);
-  Caller dc(door_pty.master), rc(ref_pty.master);
-  if (!ReachMenu(dc) || !rc.Expect("R")) return (void)std::puts("idle: no menu");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ProcStat d0 = Stat(door.pid), r0 = Stat(ref.pid);
-  std::this_thread::sleep_for(std::chrono::seconds(10));
-  ProcStat d1 = Stat(door.pid), r1 = Stat(ref.pid);
-  std::printf("idle 10 s at the menu: door %.4f s CPU, %.1f wake-ups/s; reference %.4f s, %.1f wake-ups/s\n",
-              d1.cpu - d0.cpu, (d1.wakeups - d0.wakeups) / 10.0, r1.cpu - r0.cpu, (r1.wakeups - r0.wakeups) / 10.0);
-}
-
-// Key-to-echo times of n 'x' keys, each followed by an unmeasured backspace.
-std::vector<double> EchoTimes(Caller& c, int n, const std::string& bs_echo) {
-  std::vector<double> times;
-  for (int i = 0; i < n; ++i) {
-    double t0 = Now();
-    c.Send("x");
-    if (!c.Expect("x", 5)) break;
-    times.push_back(Now() - t0);
-    c.Send("\b");
-    if (!c.Expect(bs_echo, 5)) break;
-  }
-  return times;
-}
-
-void Echo() {
-  Tree t;
-  Pty door_pty, ref_pty;
-  Proc door, ref;
-  SpawnDoor(door, t, door_pty);
-  SpawnReference(ref, ref_pty);
-  Caller dc(door_pty.master), rc(ref_pty.master);
-  if (!ReachMenu(dc) || !rc.Expect("R")) return (void)std::puts("echo: no menu");
-  std::vector<double> d = EchoTimes(dc, 1000, "\b \b");
-  std::vector<double> r = EchoTimes(rc, 1000, "\b");
-  if (d.size() < 1000 || r.size() < 1000) return (void)std::printf("echo: only %zu/%zu keys\n", d.size(), r.size());
-  double dm = Percentile(d, 0.5), dp = Percentile(d, 0.99), rm = Percentile(r, 0.5), rp = Percentile(r, 0.99);
-  std::printf("echo over 1000 keys: door median %.1f us p99 %.1f us; reference median %.1f us p99 %.1f us; ratio %.2fx / %.2fx\n",
-              dm * 1e6, dp * 1e6, rm * 1e6, rp * 1e6, dm / rm, dp / rp);
-}
-
-void Throughput() {
-  Tree t(5 << 20);
-  double mb = t.Size("MAG1") / 1e6;
-  // cat to the same kind of line, read as fast as it comes.
-  double cat_s;
-  {
-    Pty pty;
-    termios raw;
-    tcgetattr(pty.slave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(pty.slave, TCSANOW, &raw);
-    Proc cat;
-    std::string cmd = "exec cat " + (t.dir / "MAG1").string() + " > " + pty.name;
-    double t0 = Now();
-    Spawn(cat, {"/bin/sh", "-c", cmd}, t.dir, pty.name);
-    Caller c(pty.master);
-    if (!c.Expect("END OF ISSUE", 60)) return (void)std::puts("throughput: cat did not finish");
-    cat_s = Now() - t0;
-    cat.Reap(5);
-  }
-  Pty pty;
-  Proc door;
-  SpawnDoor(door, t, pty);
-  Caller c(pty.master);
-  if (!ReachMenu(c)) return (void)std::puts("throughput: no menu");
+// One paging of the issue: sends "1" CR, answers every continue prompt with
+// CR at once, and ends when `total` bytes arrived (or, with total 0, when the
+// closing prompt after the last line arrived; then *record gets the bytes).
+double PageOnce(Caller& c, size_t total, std::string* record = nullptr) {
+  c.Forget();
+  std::string window;
+  size_t got = 0;
+  bool last_seen = false;
   double t0 = Now();
   c.Send("1\r");
-  int prompts = 0;
-  // Answer every continue prompt at once until the last line arrives.
-  const std::string kPrompt = "> to Continue or", kLast = "END OF ISSUE";
-  std::string window;  // the unsearched rest of the stream
-  bool done = false;
-  pollfd p{pty.master, POLLIN, 0};
-  while (!done && poll(&p, 1, 20000) > 0) {
+  for (;;) {
+    pollfd p{c.fd(), POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) {
+      std::string tail;
+      for (unsigned char ch : window.substr(window.size() > 700 ? window.size() - 700 : 0))
+        tail += ch < 32 ? '.' : static_cast<char>(ch);
+      std::printf("paging: nothing for 20 s after %zu bytes: ...%s\n", got, tail.c_str());
+      return -1;
+    }
     char buf[65536];
-    ssize_t n = read(pty.master, buf, sizeof buf);
-    if (n <= 0) break;
-    window.append(buf, n);
-    done = window.find(kLast) != std::string::npos;
+    ssize_t n = read(c.fd(), buf, sizeof buf);
+    if (n <= 0) return -1;
+    got += static_cast<size_t>(n);
+    if (record) record->append(buf, static_cast<size_t>(n));
+    window.append(buf, static_cast<size_t>(n));
     size_t at;
-    while ((at = window.find(kPrompt)) != std::string::npos) {
+    while ((at = window.find(kContinueEnd)) != std::string::npos) {
       c.Send("\r");
-      ++prompts;
-      window.erase(0, at + kPrompt.size());
+      window.erase(0, at + kContinueEnd.size());
+    }
+    if (total > 0 && got >= total) break;
+    if (total == 0) {
+      if (!last_seen && window.find(kLastLine) != std::string::npos) last_seen = true;
+      if (last_seen && window.find(kClosingEnd) != std::string::npos) break;
     }
     if (window.size() > 256) window.erase(0, window.size() - 256);
   }
-  if (!done) {
-    std::string tail;
-    for (unsigned char ch : window) tail += ch < 32 ? '.' : static_cast<char>(ch);
-    return (void)std::printf("throughput: the issue did not finish after %d prompts: ...%s\n", prompts, tail.c_str());
+  return Now() - t0;
+}
+
+// The door after one paging: the closing prompt answered, back at the menu.
+bool BackToMenu(Caller& c) {
+  c.Send("\r");
+  return c.Expect(kMenuEnd);
+}
+
+void Paging() {
+  constexpr int kRounds = 5;
+  Tree t(5 << 20);
+  double mb = t.Size("MAG1") / 1e6;
+  Pty line_h, line_c, line_r, console;
+  Proc headless, attached, ref;
+  SpawnDoor(headless, t, line_h);
+  SpawnDoor(attached, t, line_c, console.slave);
+  Drainer screen(console.master);
+  Caller ch(line_h.master), cc(line_c.master), cr(line_r.master);
+  if (!ReachMenus({&ch, &cc})) return (void)std::puts("paging: no menu");
+
+  // What the door sends for the issue, recorded once; the reference replays it.
+  std::string record;
+  if (PageOnce(ch, 0, &record) < 0 || !BackToMenu(ch)) return (void)std::puts("paging: the recording failed");
+  fs::path rec = t.dir / "recording";
+  t.Put("recording", record);
+  Spawn(ref, {PAGING_REFERENCE, line_r.name, rec.string(), kContinueEnd}, t.dir, line_r.name);
+  if (!cr.Expect("R")) return (void)std::puts("paging: no reference");
+  size_t prompts = 0;
+  for (size_t at = record.find(kContinueEnd); at != std::string::npos; at = record.find(kContinueEnd, at + 1)) ++prompts;
+
+  std::vector<double> th, tc, tr, cpu_h, cpu_c;
+  for (int i = 0; i < kRounds; ++i) {
+    ProcStat h0 = Stat(headless.pid);
+    double a = PageOnce(ch, record.size());
+    ProcStat h1 = Stat(headless.pid);
+    double b = PageOnce(cr, record.size());
+    ProcStat c0 = Stat(attached.pid);
+    double c = PageOnce(cc, record.size());
+    ProcStat c1 = Stat(attached.pid);
+    if (a < 0 || b < 0 || c < 0) return (void)std::printf("paging: run %d stalled (headless %.0f, reference %.0f, console %.0f ms)\n", i + 1, a * 1e3, b * 1e3, c * 1e3);
+    if (!BackToMenu(ch) || !BackToMenu(cc)) return (void)std::printf("paging: run %d: no menu after the issue\n", i + 1);
+    th.push_back(a);
+    tr.push_back(b);
+    tc.push_back(c);
+    cpu_h.push_back(h1.cpu - h0.cpu);
+    cpu_c.push_back(c1.cpu - c0.cpu);
   }
-  double door_s = Now() - t0;
-  std::printf("throughput of a %.1f MB issue: door %.2f MB/s (%.2f s, %d prompts); cat %.2f MB/s (%.2f s); door/cat %.2f\n",
-              mb, mb / door_s, door_s, prompts, mb / cat_s, cat_s, cat_s / door_s);
+  Spread h = SpreadOf(th), r = SpreadOf(tr), c = SpreadOf(tc);
+  std::printf("paging a %.1f MB issue (%zu bytes sent, %zu prompts), min / median / max over %d interleaved runs:\n",
+              mb, record.size(), prompts, kRounds);
+  std::printf("  headless  %s (CPU %s)\n", Show(h, 1e3, "ms", 1).c_str(), Show(SpreadOf(cpu_h), 1e3, "ms", 1).c_str());
+  std::printf("  reference %s\n", Show(r, 1e3, "ms", 1).c_str());
+  std::printf("  console   %s (CPU %s; %zu bytes drawn)\n", Show(c, 1e3, "ms", 1).c_str(),
+              Show(SpreadOf(cpu_c), 1e3, "ms", 1).c_str(), screen.Bytes());
+  std::printf("  headless / reference %.2fx; console / headless %.2fx\n", h.median / r.median, c.median / h.median);
+  std::printf("peak resident memory: headless %.2f MB, console %.2f MB\n", PeakMb(headless.pid), PeakMb(attached.pid));
+}
+
+// One batch of echoed keys: 'x' and its backspace, each after a pause so the
+// program is asleep when the key comes. CPU per key and each key's latency.
+struct EchoBatch {
+  double cpu_per_key = 0, wakeups_per_key = 0;
+  std::vector<double> latency;
+};
+bool EchoOnce(Caller& c, pid_t pid, int pairs, double pause, const std::string& bs_echo, EchoBatch& out) {
+  ProcStat s0 = Stat(pid);
+  for (int i = 0; i < pairs; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      SleepFor(pause);
+      double t0 = Now();
+      c.Send(k == 0 ? "x" : "\b");
+      if (!c.Expect(k == 0 ? "x" : bs_echo, 5)) {
+        std::printf("echo: key %d of %d (%s) not echoed within 5 s\n", 2 * i + k + 1, 2 * pairs, k == 0 ? "x" : "backspace");
+        return false;
+      }
+      out.latency.push_back(Now() - t0);
+    }
+  }
+  ProcStat s1 = Stat(pid);
+  out.cpu_per_key = (s1.cpu - s0.cpu) / (2 * pairs);
+  out.wakeups_per_key = static_cast<double>(s1.wakeups - s0.wakeups) / (2 * pairs);
+  return true;
+}
+
+void Echo() {
+  constexpr int kRounds = 5, kPairs = 30;
+  constexpr double kPause = 0.035;  // longer than a console frame: every key is drawn
+  Tree t;
+  Pty line_h, line_c, line_r, console;
+  Proc headless, attached, ref;
+  SpawnDoor(headless, t, line_h);
+  SpawnDoor(attached, t, line_c, console.slave);
+  SpawnEchoReference(ref, line_r);
+  Drainer screen(console.master);
+  Caller ch(line_h.master), cc(line_c.master), cr(line_r.master);
+  if (!ReachMenus({&ch, &cc}) || !cr.Expect("R")) return (void)std::puts("echo: no menu");
+  SleepFor(0.2);
+  std::vector<double> cpu_h, cpu_c, cpu_r, wk_h, wk_c, wk_r, lat_h, lat_c, lat_r;
+  for (int i = 0; i < kRounds; ++i) {
+    EchoBatch h, r, c;
+    if (!EchoOnce(ch, headless.pid, kPairs, kPause, "\b \b", h)) return (void)std::puts("echo: headless missed a key");
+    if (!EchoOnce(cr, ref.pid, kPairs, kPause, "\b", r)) return (void)std::puts("echo: the reference missed a key");
+    if (!EchoOnce(cc, attached.pid, kPairs, kPause, "\b \b", c)) return (void)std::puts("echo: console missed a key");
+    cpu_h.push_back(h.cpu_per_key);
+    cpu_r.push_back(r.cpu_per_key);
+    cpu_c.push_back(c.cpu_per_key);
+    wk_h.push_back(h.wakeups_per_key);
+    wk_r.push_back(r.wakeups_per_key);
+    wk_c.push_back(c.wakeups_per_key);
+    lat_h.insert(lat_h.end(), h.latency.begin(), h.latency.end());
+    lat_r.insert(lat_r.end(), r.latency.begin(), r.latency.end());
+    lat_c.insert(lat_c.end(), c.latency.begin(), c.latency.end());
+  }
+  Spread h = SpreadOf(cpu_h), r = SpreadOf(cpu_r), c = SpreadOf(cpu_c);
+  std::printf("CPU per echoed key (%d keys %.0f ms apart per run), min / median / max over %d interleaved runs:\n",
+              2 * kPairs, kPause * 1e3, kRounds);
+  std::printf("  headless  %s (%.2f wake-ups a key)\n", Show(h, 1e6, "us", 1).c_str(), SpreadOf(wk_h).median);
+  std::printf("  reference %s (%.2f wake-ups a key)\n", Show(r, 1e6, "us", 1).c_str(), SpreadOf(wk_r).median);
+  std::printf("  console   %s (%.2f wake-ups a key)\n", Show(c, 1e6, "us", 1).c_str(), SpreadOf(wk_c).median);
+  std::printf("  headless / reference %.2fx; console / headless %.2fx\n", h.median / r.median, c.median / h.median);
+  Spread lh = SpreadOf(lat_h), lr = SpreadOf(lat_r), lc = SpreadOf(lat_c);
+  std::printf("echo latency over %zu keys each, min / median / max:\n", lat_h.size());
+  std::printf("  headless  %s\n  reference %s\n  console   %s\n", Show(lh, 1e6, "us", 1).c_str(),
+              Show(lr, 1e6, "us", 1).c_str(), Show(lc, 1e6, "us", 1).c_str());
+  std::printf("  median headless / reference %.2fx\n", lh.median / lr.median);
+}
+
+void Idle(double seconds) {
+  Tree t;
+  Pty door_pty, ref_pty;
+  Proc door, ref;
+  SpawnDoor(door, t, door_pty);
+  SpawnEchoReference(ref, ref_pty);
+  Caller dc(door_pty.master), rc(ref_pty.master);
+  if (!ReachMenu(dc) || !rc.Expect("R")) return (void)std::puts("idle: no menu");
+  SleepFor(0.2);
+  ProcStat d0 = Stat(door.pid), r0 = Stat(ref.pid);
+  SleepFor(seconds);
+  ProcStat d1 = Stat(door.pid), r1 = Stat(ref.pid);
+  std::printf("idle %.0f s at the menu: door %.5f s CPU, %ld wake-ups; reference %.5f s, %ld wake-ups\n", seconds,
+              d1.cpu - d0.cpu, d1.wakeups - d0.wakeups, r1.cpu - r0.cpu, r1.wakeups - r0.wakeups);
+}
+
+// Modification time of a file in nanoseconds, or -1.
+long long MtimeNs(const fs::path& p) {
+  struct stat st;
+  if (stat(p.c_str(), &st) != 0) return -1;
+  return st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
 }
 
 void Hangup() {
   std::vector<double> times, cpus;
   for (int i = 0; i < 5; ++i) {
     Tree t;
+    fs::path drop = t.dir / "DOOR.SYS";
     auto pty = std::make_unique<Pty>();
     Proc door;
     SpawnDoor(door, t, *pty);
     Caller c(pty->master);
     if (!ReachMenu(c)) return (void)std::puts("hangup: no menu");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // An old time on the drop file, so its rewrite shows whatever the content.
+    timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, drop.c_str(), old, 0);
+    const long long before_mtime = MtimeNs(drop);
+    SleepFor(0.1);
     ProcStat before = Stat(door.pid);
     double t0 = Now();
     pty.reset();  // the caller hangs up
-    if (!door.Reap(10)) return (void)std::puts("hangup: the door did not exit within 10 s");
-    times.push_back(Now() - t0);
-    cpus.push_back(door.CpuSeconds() - before.cpu);
-    if (!fs::exists(t.dir / "DOOR.SYS")) std::puts("hangup: no drop file");
+    double changed = -1;
+    for (double end = t0 + 10; Now() < end;) {
+      long long m = MtimeNs(drop);
+      if (m >= 0 && m != before_mtime) {
+        changed = Now() - t0;
+        break;
+      }
+      SleepFor(50e-6);
+    }
+    ProcStat after = Stat(door.pid);
+    if (changed < 0) return (void)std::puts("hangup: the drop file was not written back within 10 s");
+    times.push_back(changed);
+    cpus.push_back(after.cpu - before.cpu);
+    door.Reap(10);
   }
-  std::printf("hang-up to exit over 5 runs: median %.1f ms, worst %.1f ms; CPU after the hang-up median %.1f ms\n",
-              Percentile(times, 0.5) * 1e3, Percentile(times, 1) * 1e3, Percentile(cpus, 0.5) * 1e3);
+  std::printf("hang-up to the drop file written back over 5 runs: %s; CPU meanwhile %s\n",
+              Show(SpreadOf(times), 1e3, "ms").c_str(), Show(SpreadOf(cpus), 1e3, "ms").c_str());
 }
 
 void Start() {
@@ -359,14 +526,14 @@ void Start() {
       Pty pty;
       Proc ref;
       double t0 = Now();
-      SpawnReference(ref, pty);
+      SpawnEchoReference(ref, pty);
       pollfd p{pty.master, POLLIN, 0};
       if (poll(&p, 1, 5000) > 0) ref_t.push_back(Now() - t0);
     }
   }
   if (door_t.empty() || ref_t.empty()) return (void)std::puts("start: no first byte");
-  std::printf("start to first byte over 20 runs: door median %.2f ms (p90 %.2f); reference median %.2f ms\n",
-              Percentile(door_t, 0.5) * 1e3, Percentile(door_t, 0.9) * 1e3, Percentile(ref_t, 0.5) * 1e3);
+  std::printf("start to first byte over 20 interleaved runs: door %s; reference %s\n",
+              Show(SpreadOf(door_t), 1e3, "ms").c_str(), Show(SpreadOf(ref_t), 1e3, "ms").c_str());
 }
 
 void Many() {
@@ -386,7 +553,7 @@ void Many() {
   for (auto& c : callers) c->Send(kCursorReport);
   for (auto& c : callers)
     if (!c->Expect(kMenuEnd)) return (void)std::puts("many: no menu");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SleepFor(0.3);
   double cpu0 = 0, cpu1 = 0;
   long w0 = 0, w1 = 0;
   for (auto& d : doors) {
@@ -394,7 +561,7 @@ void Many() {
     cpu0 += s.cpu;
     w0 += s.wakeups;
   }
-  std::this_thread::sleep_for(std::chrono::seconds(10));
+  SleepFor(10);
   for (auto& d : doors) {
     ProcStat s = Stat(d->pid);
     cpu1 += s.cpu;
@@ -408,11 +575,12 @@ void Many() {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> which(argv + 1, argv + argc);
-  if (which.empty()) which = {"start", "idle", "echo", "throughput", "hangup", "many"};
+  if (which.empty()) which = {"start", "idle", "echo", "paging", "hangup", "many"};
   for (const auto& w : which) {
-    if (w == "idle") Idle();
+    if (w == "idle") Idle(10);
+    else if (w == "idle130") Idle(130);
     else if (w == "echo") Echo();
-    else if (w == "throughput") Throughput();
+    else if (w == "paging") Paging();
     else if (w == "hangup") Hangup();
     else if (w == "start") Start();
     else if (w == "many") Many();

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <string>
 
+#include "proc_stat.h"
+
 namespace {
 
 double Now() {
@@ -38,30 +40,6 @@ bool Drain(int fd, double seconds, std::string* seen, const std::string& want) {
     if (!want.empty() && seen->find(want) != std::string::npos) return true;
   }
   return want.empty();
-}
-
-struct ProcCpu {
-  double cpu = 0;
-  long wakeups = 0;
-};
-
-ProcCpu Sample(pid_t pid) {
-  ProcCpu s;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(stat)), {});
-  std::istringstream rest(all.substr(all.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  s.cpu = static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) s.wakeups = std::stol(line.substr(24));
-  return s;
 }
 
 }  // namespace
@@ -91,9 +69,9 @@ int main(int argc, char** argv) {
   }
   double to_menu = Now() - start;
   Drain(master, 0.5, &seen, "");
-  ProcCpu before = Sample(pid);
+  ProcStat before = Stat(pid);
   Drain(master, 10, &seen, "");
-  ProcCpu after = Sample(pid);
+  ProcStat after = Stat(pid);
   if (write(master, "\x1b[19~", 5) != 5) std::perror("write");
   Drain(master, 2, &seen, "");
   int status = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include "framework/session.h"
 
@@ -56,8 +57,20 @@ std::string BlinkSequence(std::string sequence) {
   return sequence;
 }
 
+void AppendPosition(std::string& out, int row, int column) {
+  char num[12];  // any int fits
+  out += kEscText;
+  out += '[';
+  out.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, row).ptr - num));
+  out += ';';
+  out.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, column).ptr - num));
+  out += 'f';
+}
+
 std::string PositionSequence(int row, int column) {
-  return std::string(kEscText) + "[" + std::to_string(row) + ";" + std::to_string(column) + "f";
+  std::string s;
+  AppendPosition(s, row, column);
+  return s;
 }
 
 std::string ApplyCase(std::string_view text, int caseMode) {
@@ -91,57 +104,98 @@ MarkerPair FindMarkerPair(std::string_view text) {
   return pair;
 }
 
-Rendering RenderText(std::string_view text, int fore, int back, bool blink, int16_t ansiGraphics,
-                     bool raw) {
+Rendering RenderText(std::string_view text, int fore, int back, bool blink, int16_t ansiGraphics, bool raw) {
   Rendering r;
+  r.text = text;
+  r.blink = blink;
   const bool colour = ansiGraphics != kNo16;
   r.outer_fore = colour ? ClampFore(fore) : kBrightWhite;
   r.outer_back = colour ? ClampBack(back) : 0;
-  const std::string outer = ColorSequence(r.outer_fore, r.outer_back);
 
   MarkerPair pair = raw ? MarkerPair{} : FindMarkerPair(text);
   if (!pair.found) {
-    r.coloured = outer;
-    r.coloured += text;
-    if (blink) {
-      r.outer_fore = static_cast<int16_t>(r.outer_fore + kBlinkOffset);
-      r.coloured[2] = '5';
-    }
+    if (blink) r.outer_fore = static_cast<int16_t>(r.outer_fore + kBlinkOffset);
     return r;
   }
-
   r.has_pair = true;
   size_t beforeEnd = pair.dim ? pair.first - 1 : pair.first;
-  r.before = std::string(text.substr(0, beforeEnd));
-  r.middle = std::string(text.substr(pair.first + 1, pair.second - pair.first - 1));
-  r.after = std::string(text.substr(pair.second + 1));
+  r.before = text.substr(0, beforeEnd);
+  r.middle = text.substr(pair.first + 1, pair.second - pair.first - 1);
+  r.after = text.substr(pair.second + 1);
   r.inner_fore = colour ? pair.colour : kBrightWhite;
-  std::string inner = ColorSequence(r.inner_fore, r.outer_back);
-  if (blink) {
-    r.inner_fore = static_cast<int16_t>(r.inner_fore + kBlinkOffset);
-    inner = BlinkSequence(std::move(inner));
-  }
-  if (!r.before.empty()) r.coloured = outer + r.before;
-  r.coloured += inner;
-  r.coloured += r.middle;
-  r.coloured += kResetSeq;
-  r.coloured += outer;
-  r.coloured += r.after;
-  r.plain = r.before + r.middle + r.after;
+  if (blink) r.inner_fore = static_cast<int16_t>(r.inner_fore + kBlinkOffset);
   return r;
 }
 
-std::string ModemString(const Rendering& r, std::string_view text, int16_t ansiDetected,
-                        int16_t ansiGraphics, int row, int column, bool beep) {
-  std::string out;
-  std::string textCopy(text);
+namespace {
+
+// ESC + the colour's sequences; with blink the intensity digit becomes "5".
+void AppendColour(std::string& out, int fore, int back, bool blink) {
+  out += kEscText;
+  const size_t at = out.size();
+  out += ForeSequence(fore);
+  out += BackSequence(back);
+  if (blink) out[at + 1] = '5';
+}
+
+}  // namespace
+
+void Rendering::AppendColoured(std::string& out) const {
+  const int outer = blink && !has_pair ? outer_fore - kBlinkOffset : outer_fore;
+  if (!has_pair) {
+    AppendColour(out, outer, outer_back, blink);
+    out += text;
+    return;
+  }
+  if (!before.empty()) {
+    AppendColour(out, outer, outer_back, false);
+    out += before;
+  }
+  AppendColour(out, blink ? inner_fore - kBlinkOffset : inner_fore, outer_back, blink);
+  out += middle;
+  out += kResetSeq;
+  AppendColour(out, outer, outer_back, false);
+  out += after;
+}
+
+void Rendering::AppendPlain(std::string& out) const {
+  if (!has_pair) {
+    out += text;
+    return;
+  }
+  out += before;
+  out += middle;
+  out += after;
+}
+
+std::string Rendering::Coloured() const {
+  std::string s;
+  AppendColoured(s);
+  return s;
+}
+
+std::string Rendering::Plain() const {
+  std::string s;
+  AppendPlain(s);
+  return s;
+}
+
+void AppendModemString(std::string& out, const Rendering& r, int16_t ansiDetected, int16_t ansiGraphics, int row,
+                       int column, bool beep) {
   if (ansiDetected == kYes16) {
-    out = PositionSequence(row, column);
-    out += ansiGraphics == kYes16 ? r.coloured : r.PlainOr(textCopy);
+    AppendPosition(out, row, column);
+    if (ansiGraphics == kYes16) r.AppendColoured(out);
+    else r.AppendPlain(out);
   } else {
-    out = r.PlainOr(textCopy);
+    r.AppendPlain(out);
   }
   if (beep) out += kBellChar;
+}
+
+std::string ModemString(const Rendering& r, int16_t ansiDetected, int16_t ansiGraphics, int row, int column,
+                        bool beep) {
+  std::string out;
+  AppendModemString(out, r, ansiDetected, ansiGraphics, row, column, beep);
   return out;
 }
 

@@ -41,8 +41,9 @@ std::string_view BackSequence(int back);
 std::string ColorSequence(int fore, int back);
 // The same sequence with its intensity digit (third character) replaced by "5".
 std::string BlinkSequence(std::string sequence);
-// ESC [row;columnf.
+// ESC [row;columnf, as a text or added to out.
 std::string PositionSequence(int row, int column);
+void AppendPosition(std::string& out, int row, int column);
 
 // CaseMode 1 upper-cases, -1 lower-cases, anything else leaves the text.
 std::string ApplyCase(std::string_view text, int caseMode);
@@ -61,24 +62,30 @@ struct MarkerPair {
 };
 MarkerPair FindMarkerPair(std::string_view text);
 
-// One text rendered for both sides (the colour steps of WriteText).
+// One text rendered for both sides (the colour steps of WriteText). The parts
+// are views into the text given to RenderText, which must outlive them.
 struct Rendering {
   bool has_pair = false;
-  std::string coloured;  // outer (and inner) sequences with the text
-  std::string plain;     // the text without the markers (only with a pair)
-  std::string before, middle, after;  // the three parts (only with a pair)
+  std::string_view text;                   // the whole text
+  std::string_view before, middle, after;  // the three parts (only with a pair)
   int16_t outer_fore = 0, outer_back = 0;  // local colours; fore + 16 when blinking
   int16_t inner_fore = 0;
-  // What goes to the modem after any position sequence when colour is off.
-  const std::string& PlainOr(const std::string& text) const { return has_pair ? plain : text; }
+  bool blink = false;
+  // The coloured rendering: outer (and inner) sequences with the text.
+  void AppendColoured(std::string& out) const;
+  // The plain rendering: the text without the markers (the whole text without a pair).
+  void AppendPlain(std::string& out) const;
+  std::string Coloured() const;
+  std::string Plain() const;
 };
 // ansiGraphics is the session's -1/0 colour flag; raw skips the marker search.
-Rendering RenderText(std::string_view text, int fore, int back, bool blink, int16_t ansiGraphics,
-                     bool raw);
+Rendering RenderText(std::string_view text, int fore, int back, bool blink, int16_t ansiGraphics, bool raw);
 
-// The whole modem string of one WriteText (position, rendering, bell).
-std::string ModemString(const Rendering& r, std::string_view text, int16_t ansiDetected,
-                        int16_t ansiGraphics, int row, int column, bool beep);
+// The whole modem string of one WriteText (position, rendering, bell), added to out.
+void AppendModemString(std::string& out, const Rendering& r, int16_t ansiDetected, int16_t ansiGraphics, int row,
+                       int column, bool beep);
+std::string ModemString(const Rendering& r, int16_t ansiDetected, int16_t ansiGraphics, int row, int column,
+                        bool beep);
 
 // ShowFile's line kinds: an Esc among the first 5 or the last 7 characters
 // makes an ANSI line; an Esc among the last 7 means it places the cursor itself.

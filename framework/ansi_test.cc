@@ -110,15 +110,15 @@ TEST(MarkerPairs, SelectionOrderAndDimForm) {
 TEST(Renderings, WithoutPair) {
   Rendering r = RenderText("Hello", 11, 0, false, kYes16, false);
   EXPECT_FALSE(r.has_pair);
-  EXPECT_EQ(kLightCyanOnBlack + "Hello", r.coloured);
+  EXPECT_EQ(kLightCyanOnBlack + "Hello", r.Coloured());
   EXPECT_EQ(11, r.outer_fore);
 
   r = RenderText("Hello", 12, 0, true, kYes16, false);
-  EXPECT_EQ(kBlinkRedOnBlack + "Hello", r.coloured) << "blink replaces the intensity digit";
+  EXPECT_EQ(kBlinkRedOnBlack + "Hello", r.Coloured()) << "blink replaces the intensity digit";
   EXPECT_EQ(28, r.outer_fore) << "local blink is fore + 16";
 
   r = RenderText("Hello", 3, 4, false, kNo16, false);
-  EXPECT_EQ(kBrightWhiteOnBlack + "Hello", r.coloured) << "colour off: always bright white on black";
+  EXPECT_EQ(kBrightWhiteOnBlack + "Hello", r.Coloured()) << "colour off: always bright white on black";
   EXPECT_EQ(15, r.outer_fore);
   EXPECT_EQ(0, r.outer_back);
 
@@ -126,7 +126,7 @@ TEST(Renderings, WithoutPair) {
   EXPECT_FALSE(r.has_pair) << "raw text is not searched";
   r = RenderText("@x@", 7, 0, false, kYes16, true);
   EXPECT_FALSE(r.has_pair);
-  EXPECT_EQ(kWhiteOnBlack + "@x@", r.coloured);
+  EXPECT_EQ(kWhiteOnBlack + "@x@", r.Coloured());
 }
 
 TEST(Renderings, WithPair) {
@@ -134,41 +134,41 @@ TEST(Renderings, WithPair) {
   Rendering r = RenderText("Press <}ENTER}> to Continue", 12, 0, true, kYes16, false);
   ASSERT_TRUE(r.has_pair);
   EXPECT_EQ(kLightRedOnBlack + "Press <" + kBlinkWhiteOnBlack + "ENTER" + kReset + kLightRedOnBlack + "> to Continue",
-            r.coloured);
-  EXPECT_EQ("Press <ENTER> to Continue", r.plain);
+            r.Coloured());
+  EXPECT_EQ("Press <ENTER> to Continue", r.Plain());
   EXPECT_EQ(12, r.outer_fore);
   EXPECT_EQ(31, r.inner_fore);
 
   r = RenderText("@y@", 7, 0, false, kYes16, false);
-  EXPECT_EQ(kLightCyanOnBlack + "y" + kReset + kWhiteOnBlack, r.coloured)
+  EXPECT_EQ(kLightCyanOnBlack + "y" + kReset + kWhiteOnBlack, r.Coloured())
       << "no outer sequence before an empty before-part, but always one after the reset";
 
   r = RenderText("x*@y@z", 7, 0, false, kYes16, false);
-  EXPECT_EQ(kWhiteOnBlack + "x" + kCyanOnBlack + "y" + kReset + kWhiteOnBlack + "z", r.coloured);
-  EXPECT_EQ("xyz", r.plain);
+  EXPECT_EQ(kWhiteOnBlack + "x" + kCyanOnBlack + "y" + kReset + kWhiteOnBlack + "z", r.Coloured());
+  EXPECT_EQ("xyz", r.Plain());
   EXPECT_EQ("x", r.before);
   EXPECT_EQ(3, r.inner_fore);
 
   r = RenderText("a{b{c", 2, 1, false, kNo16, false);
-  EXPECT_EQ("abc", r.plain);
+  EXPECT_EQ("abc", r.Plain());
   EXPECT_EQ(15, r.inner_fore) << "colour off: the inner part is bright white too";
-  EXPECT_EQ(kBrightWhiteOnBlack + "a" + kBrightWhiteOnBlack + "b" + kReset + kBrightWhiteOnBlack + "c", r.coloured);
+  EXPECT_EQ(kBrightWhiteOnBlack + "a" + kBrightWhiteOnBlack + "b" + kReset + kBrightWhiteOnBlack + "c", r.Coloured());
 }
 
 TEST(Renderings, ModemStrings) {
   const std::string pos = kEsc + "[5;10f";
   Rendering plain = RenderText("Hello", 11, 0, false, kYes16, false);
-  EXPECT_EQ(pos + kLightCyanOnBlack + "Hello", ModemString(plain, "Hello", kYes16, kYes16, 5, 10, false));
-  EXPECT_EQ("Hello", ModemString(plain, "Hello", kNo16, kYes16, 5, 10, false));
-  EXPECT_EQ(pos + "Hello", ModemString(plain, "Hello", kYes16, kNo16, 5, 10, false));
-  EXPECT_EQ("Hello\a", ModemString(plain, "Hello", kNo16, kYes16, 5, 10, true));
+  EXPECT_EQ(pos + kLightCyanOnBlack + "Hello", ModemString(plain, kYes16, kYes16, 5, 10, false));
+  EXPECT_EQ("Hello", ModemString(plain, kNo16, kYes16, 5, 10, false));
+  EXPECT_EQ(pos + "Hello", ModemString(plain, kYes16, kNo16, 5, 10, false));
+  EXPECT_EQ("Hello\a", ModemString(plain, kNo16, kYes16, 5, 10, true));
 
   Rendering pair = RenderText("a@b@c", 11, 0, false, kYes16, false);
-  EXPECT_EQ("abc", ModemString(pair, "a@b@c", kNo16, kYes16, 5, 10, false));
-  EXPECT_EQ(pos + "abc", ModemString(pair, "a@b@c", kYes16, kNo16, 5, 10, false));
+  EXPECT_EQ("abc", ModemString(pair, kNo16, kYes16, 5, 10, false));
+  EXPECT_EQ(pos + "abc", ModemString(pair, kYes16, kNo16, 5, 10, false));
 
   Rendering single = RenderText("total: 5}", 7, 0, false, kNo16, false);
-  EXPECT_EQ("total: 5}", ModemString(single, "total: 5}", kNo16, kNo16, 1, 1, false));
+  EXPECT_EQ("total: 5}", ModemString(single, kNo16, kNo16, 1, 1, false));
 }
 
 TEST(ShowFileLines, AnsiLineTests) {

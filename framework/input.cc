@@ -152,11 +152,9 @@ void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, i
     if (s.LocalMode == kOff1 && port.ComCarrierLost()) CarrierLost(door);
     IdleCheck(door, s.LastActivity);
 
-    bool found = false;
     if (s.LocalMode == kOff1) {
       int c = port.ComReadChar();
       if (c != 0) {
-        found = true;
         in.ModemChar(c);
         if (in.done) return;
       }
@@ -164,7 +162,6 @@ void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, i
 
     PumpKeys(door);
     if (!door.keys.empty()) {
-      found = true;
       Key key = door.keys.front();
       door.keys.pop_front();
       s.LastActivity = static_cast<float>(TimeOfDay(door));
@@ -178,8 +175,11 @@ void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, i
       return;
     }
 
-    if (found) continue;
-    // A driver may hold received bytes that the line's descriptor no longer signals.
+    // Keys already taken from the keyboard and bytes the line's driver holds
+    // (which its descriptor no longer signals) come before the wait; whatever
+    // else is there, the wait's poll() finds at once. The look at the line
+    // also sends the echo of what was just handled.
+    if (!door.keys.empty()) continue;
     if (s.LocalMode == kOff1 && port.ComCharsWaiting()) continue;
     const double mono = clock.Monotonic();
     double deadline = InputDeadline(mono, now, start, timeLimit);

@@ -25,7 +25,9 @@ void WriteText(Door& door, std::string_view text, int16_t fore, int16_t back, in
 
   if (row != 0) s.CursorRow = row;
   if (column != 0) s.CursorColumn = column;
-  const std::string shown = ApplyCase(text, caseMode);
+  std::string cased;
+  std::string_view shown = text;
+  if (caseMode == 1 || caseMode == -1) shown = cased = ApplyCase(text, caseMode);
   if (centre == 1) s.CursorColumn = static_cast<int16_t>(CentreColumn(shown.size()));
 
   const Rendering r = RenderText(shown, fore, back, blink != 0, s.AnsiGraphics, s.RawNextWrite == kOn1);
@@ -34,8 +36,11 @@ void WriteText(Door& door, std::string_view text, int16_t fore, int16_t back, in
   s.CursorColumn = ClampColumn(s.CursorColumn);
 
   if (SendsToModem(s)) {
-    door.platform.serial.ComSend(
-        ModemString(r, shown, s.AnsiDetected, s.AnsiGraphics, s.CursorRow, s.CursorColumn, beep != 0));
+    // One buffer for every call: a line costs no allocation once it has grown.
+    static std::string modem;
+    modem.clear();
+    AppendModemString(modem, r, s.AnsiDetected, s.AnsiGraphics, s.CursorRow, s.CursorColumn, beep != 0);
+    door.platform.serial.ComSend(modem);
   }
 
   if (ShowsLocally(s)) {

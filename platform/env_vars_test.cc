@@ -71,8 +71,9 @@ TEST(EnvVars, EveryVariableTheTreeUsesIsListed) {
     for (std::sregex_iterator it(text.begin(), text.end(), tessaly), stop; it != stop; ++it) {
       if (it->str() != "TESSALY_" && !IsListedEnvVar(it->str())) unlisted.insert(rel + ": " + it->str());
     }
-    bool test_code = rel.ends_with("_test.cc") || rel.starts_with("tests/") || rel.find("fakes/") != std::string::npos ||
-                     rel.find("testing/") != std::string::npos;
+    // Tests and benchmarks may read variables of their own; only TESSALY_ names must be the door's.
+    bool test_code = rel.ends_with("_test.cc") || rel.starts_with("tests/") || rel.starts_with("bench/") ||
+                     rel.find("fakes/") != std::string::npos || rel.find("testing/") != std::string::npos;
     if (test_code) return;
     for (std::sregex_iterator it(text.begin(), text.end(), getenv_call), stop; it != stop; ++it) {
       if (!IsListedEnvVar((*it)[1].str())) unlisted.insert(rel + ": getenv " + (*it)[1].str());

@@ -27,28 +27,32 @@ void LocalScreen::NewLine() {
   ++version_;
 }
 
-void LocalScreen::Put(uint8_t ch) {
-  if (pending_wrap_) NewLine();
-  grid_.Set(row_, col_, Cell{ch, attr_});
-  if (col_ == kScreenColumns) {
-    pending_wrap_ = true;
-  } else {
-    ++col_;
-  }
-}
-
 void LocalScreen::Print(std::string_view text) {
-  for (char c : text) {
-    auto b = static_cast<uint8_t>(c);
-    bool cr = b == 13;
-    if (b == 7) {
-      ++bells_;
-    } else if (cr || b == 10) {
-      if (!(b == 10 && last_was_cr_)) NewLine();
-    } else {
-      Put(b);
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b == 7 || b == 10 || b == 13) {
+      if (b == 7) ++bells_;
+      else if (!(b == 10 && last_was_cr_)) NewLine();
+      last_was_cr_ = b == 13;
+      ++i;
+      continue;
     }
-    last_was_cr_ = cr;
+    // A run of characters, written a row at a time.
+    last_was_cr_ = false;
+    if (pending_wrap_) NewLine();
+    Cell* row = grid_.RowCells(row_);
+    int col = col_;
+    for (; i < text.size() && col <= kScreenColumns; ++i, ++col) {
+      const auto ch = static_cast<uint8_t>(text[i]);
+      if (ch == 7 || ch == 10 || ch == 13) break;
+      row[col - 1] = Cell{ch, attr_};
+    }
+    if (col > kScreenColumns) {
+      col_ = kScreenColumns;
+      pending_wrap_ = true;
+    } else {
+      col_ = col;
+    }
   }
   ++version_;
 }

@@ -55,8 +55,6 @@ class LocalScreen {
   uint64_t Version() const { return version_; }
 
  private:
-  void Put(uint8_t ch);
-
   TextGrid grid_;
   uint8_t attr_ = 7;
   int row_ = 1, col_ = 1;

@@ -1,5 +1,7 @@
 #include "platform/text_grid.h"
 
+#include <algorithm>
+
 namespace folvane {
 
 uint8_t AttrFor(int fore, int back) {
@@ -9,32 +11,41 @@ uint8_t AttrFor(int fore, int back) {
 
 int TextAttr(int fore, int back) { return fore + 16 * (back % 16); }
 
+TextGrid::TextGrid() {
+  for (int r = 0; r < kScreenRows; ++r) order_[r] = static_cast<uint8_t>(r);
+  Fill(1, kScreenRows, Cell{});
+}
+
 const Cell& TextGrid::At(int row, int col) const {
   static const Cell kBlank;
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenColumns) return kBlank;
-  return cells_[row - 1][col - 1];
+  return RowCells(row)[col - 1];
 }
 
 void TextGrid::Set(int row, int col, Cell c) {
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenColumns) return;
-  cells_[row - 1][col - 1] = c;
+  RowCells(row)[col - 1] = c;
 }
 
 void TextGrid::Fill(int top, int bottom, Cell c) {
-  for (int r = top; r <= bottom; ++r)
-    for (int col = 1; col <= kScreenColumns; ++col) Set(r, col, c);
+  top = std::max(top, 1);
+  bottom = std::min(bottom, kScreenRows);
+  for (int r = top; r <= bottom; ++r) std::fill_n(RowCells(r), kScreenColumns, c);
 }
 
 void TextGrid::ScrollUp(int top, int bottom, Cell blank) {
-  if (top < 1) top = 1;
-  if (bottom > kScreenRows) bottom = kScreenRows;
-  for (int r = top; r < bottom; ++r) cells_[r - 1] = cells_[r];
-  if (bottom >= top) Fill(bottom, bottom, blank);
+  top = std::max(top, 1);
+  bottom = std::min(bottom, kScreenRows);
+  if (bottom < top) return;
+  std::rotate(order_.begin() + (top - 1), order_.begin() + top, order_.begin() + bottom);
+  Fill(bottom, bottom, blank);
 }
 
 std::string TextGrid::Row(int row) const {
-  std::string s;
-  for (int c = 1; c <= kScreenColumns; ++c) s += static_cast<char>(At(row, c).ch);
+  std::string s(kScreenColumns, ' ');
+  if (row < 1 || row > kScreenRows) return s;
+  const Cell* cells = RowCells(row);
+  for (int c = 0; c < kScreenColumns; ++c) s[c] = static_cast<char>(cells[c].ch);
   return s;
 }
 

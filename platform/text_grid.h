@@ -28,18 +28,23 @@ int TextAttr(int fore, int back);
 
 class TextGrid {
  public:
-  TextGrid() { Fill(1, kScreenRows, Cell{}); }
+  TextGrid();
   // Rows and columns count from 1; out-of-range cells are ignored / read blank.
   const Cell& At(int row, int col) const;
   void Set(int row, int col, Cell c);
   void Fill(int top, int bottom, Cell c);
   // Scrolls rows top..bottom up by one, blanking the bottom row with `blank`.
+  // Rows are moved by reference, so a scroll costs one row's worth of cells.
   void ScrollUp(int top, int bottom, Cell blank);
   // The 80 characters of a row, as CP437 bytes.
   std::string Row(int row) const;
+  // The 80 cells of a row, 1..25 (for runs of writes and for comparing rows).
+  const Cell* RowCells(int row) const { return cells_[order_[row - 1]].data(); }
+  Cell* RowCells(int row) { return cells_[order_[row - 1]].data(); }
 
  private:
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_;
+  std::array<uint8_t, kScreenRows> order_;  // screen row - 1 -> its cells
 };
 
 }  // namespace folvane

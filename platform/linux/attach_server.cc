@@ -229,6 +229,21 @@ void AttachServer::Service() {
   if (attached_fd_ >= 0) ServeAttached();
 }
 
+void AttachServer::ServeReady() {
+  if (listen_fd_ < 0 || clock_.Polls() == polls_seen_) return;
+  polls_seen_ = clock_.Polls();
+  const size_t known = pending_.size();
+  if (clock_.LastEvents(listen_fd_) != 0) Accept();
+  std::vector<int> still;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    const int fd = pending_[i];
+    if (i < known && clock_.LastEvents(fd) == 0) still.push_back(fd);
+    else if (ServePending(fd)) still.push_back(fd);
+  }
+  pending_ = std::move(still);
+  if (attached_fd_ >= 0 && clock_.LastEvents(attached_fd_) != 0) ServeAttached();
+}
+
 void AttachServer::EndAttached(const std::string& why) {
   if (attached_fd_ < 0) return;
   Send(attached_fd_, EncodeReply({ConsoleReply::kBye, 0, 0, why}));

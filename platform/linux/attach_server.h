@@ -48,6 +48,9 @@ class AttachServer {
 
   // Accepts and answers what has arrived; notices the attached side leaving.
   void Service();
+  // The same before a wait, for only the sockets the clock's last wait saw
+  // ready (and connections it accepts now): no system call when nobody called.
+  void ServeReady();
   // Tells the attached side its terminal is its own again, and why; closes
   // the connection (the console must already be down).
   void EndAttached(const std::string& why);
@@ -57,6 +60,7 @@ class AttachServer {
   static constexpr int kMaxPending = 4;
 
  private:
+  uint64_t polls_seen_ = 0;  // the clock's wait polls already served
   void Accept();
   // Reads a pending connection's request; false when it is done with.
   bool ServePending(int fd);

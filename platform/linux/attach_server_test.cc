@@ -139,6 +139,23 @@ TEST_F(AttachServerTest, ARequestNotYetArrivedIsServedOnALaterWait) {
   EXPECT_EQ(Reply({ConsoleReply::kInfo, 3, 57, "JANE DOE"}), peer.Read());
 }
 
+// Before a wait only what that wait's poll() saw is served: nobody calling
+// costs nothing, and a caller is served after the wait that saw it.
+TEST_F(AttachServerTest, BeforeAWaitOnlyWhatTheWaitSawIsServed) {
+  AttachServer server(clock, Hooks());
+  ASSERT_TRUE(server.Listen(dir, 3));
+  Peer peer(server.Path());
+  peer.Send(EncodeRequest({ConsoleRequest::kQuery, {}}));
+  server.ServeReady();  // no wait has looked yet
+  pollfd p{peer.fd, POLLIN, 0};
+  EXPECT_EQ(0, poll(&p, 1, 50)) << "nothing answered before a wait saw the caller";
+  const double start = clock.Monotonic();
+  clock.WaitUntil(start + 5);
+  EXPECT_LT(clock.Monotonic() - start, 1.0) << "the caller ends the wait";
+  server.ServeReady();
+  EXPECT_EQ(Reply({ConsoleReply::kInfo, 3, 57, "JANE DOE"}), peer.Read());
+}
+
 TEST_F(AttachServerTest, StaleSocketIsReplacedALiveOneIsNot) {
   ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
   {  // a door killed while listening leaves its socket behind

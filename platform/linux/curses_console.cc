@@ -9,7 +9,9 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <clocale>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -60,11 +62,17 @@ int CursesConsole::PairFor(uint8_t attr) const {
   return 1 + fore + back * 16;
 }
 
-void CursesConsole::DrawAll() {
+void CursesConsole::Draw() {
   const TextGrid& grid = local_.Grid();
-  for (int r = 1; r <= kScreenRows && r <= rows_; ++r) {
-    for (int c = 1; c <= kScreenColumns && c <= cols_; ++c) {
-      const Cell& cell = grid.At(r, c);
+  const int rows = std::min(kScreenRows, rows_), cols = std::min(kScreenColumns, cols_);
+  for (int r = 1; r <= rows; ++r) {
+    const Cell* cells = grid.RowCells(r);
+    Cell* drawn = drawn_[r - 1].data();
+    if (!redraw_all_ && std::equal(cells, cells + cols, drawn)) continue;
+    for (int c = 1; c <= cols; ++c) {
+      const Cell& cell = cells[c - 1];
+      if (!redraw_all_ && cell == drawn[c - 1]) continue;
+      drawn[c - 1] = cell;
       wchar_t wch[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
       attr_t a = A_NORMAL;
       if ((cell.attr & 8) && !sixteen_) a |= A_BOLD;
@@ -75,13 +83,12 @@ void CursesConsole::DrawAll() {
       mvadd_wch(r - 1, c - 1, &cc);  // the bottom-right cell may report ERR; it is drawn
     }
   }
+  redraw_all_ = false;
   curs_set(local_.CursorVisible() ? 1 : 0);
   move(local_.Row() - 1 < rows_ ? local_.Row() - 1 : rows_ - 1, local_.Column() - 1 < cols_ ? local_.Column() - 1 : cols_ - 1);
 }
 
-void CursesConsole::Present() {
-  if (!screen_ || suspended_) return;
-  set_term(screen_);
+void CursesConsole::FollowSize() {
   // Follow a resized terminal (SIGWINCH is only seen by ncurses' own reads).
   winsize ws;
   if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
@@ -89,13 +96,41 @@ void CursesConsole::Present() {
     resizeterm(ws.ws_row, ws.ws_col);
     getmaxyx(stdscr, rows_, cols_);
     clearok(curscr, TRUE);
+    redraw_all_ = true;
     drawn_version_ = ~uint64_t{0};
   }
-  if (local_.Version() == drawn_version_ && local_.Bells() == drawn_bells_) return;
+}
+
+bool CursesConsole::Changed() const {
+  return local_.Version() != drawn_version_ || local_.Bells() != drawn_bells_;
+}
+
+void CursesConsole::Update() {
   drawn_version_ = local_.Version();
-  DrawAll();
+  Draw();
   for (; drawn_bells_ < local_.Bells(); ++drawn_bells_) beep();
   refresh();
+}
+
+void CursesConsole::Present() {
+  if (!screen_ || suspended_) return;
+  set_term(screen_);
+  FollowSize();
+  if (Changed()) Update();
+}
+
+double CursesConsole::PresentFrame(double now) {
+  if (!screen_ || suspended_) return std::numeric_limits<double>::infinity();
+  set_term(screen_);
+  if (now >= last_size_check_ + kFrameSeconds) {
+    last_size_check_ = now;
+    FollowSize();
+  }
+  if (!Changed()) return std::numeric_limits<double>::infinity();
+  if (now < NextFrameTime()) return NextFrameTime();
+  last_frame_ = now;
+  Update();
+  return std::numeric_limits<double>::infinity();
 }
 
 void CursesConsole::Suspend() {
@@ -111,6 +146,7 @@ void CursesConsole::Resume() {
   suspended_ = false;
   reset_prog_mode();
   clearok(curscr, TRUE);
+  redraw_all_ = true;
   drawn_version_ = ~uint64_t{0};
   Present();
 }

@@ -4,6 +4,7 @@
 // read from the descriptor by LinuxKeyboard, never through ncurses.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 
@@ -21,8 +22,16 @@ class CursesConsole {
   ~CursesConsole();
   bool Ok() const { return screen_ != nullptr; }
 
-  // Draws what changed since the last call (nothing when Version() is the same).
+  // Draws the cells that changed since the last call (nothing when Version()
+  // is the same), now.
   void Present();
+  // The same at most kFrameSeconds apart: draws when a frame is due and
+  // returns +inf, or returns the time the held-back frame is due. `now` is
+  // on the monotonic clock.
+  double PresentFrame(double now);
+  static constexpr double kFrameSeconds = 1.0 / 30;
+  // The earliest time the next frame may be drawn (slack for early timers included).
+  double NextFrameTime() const { return last_frame_ + kFrameSeconds - kFrameSlack; }
   // Leaves the terminal to a shell, and takes it back (redrawing everything).
   void Suspend();
   void Resume();
@@ -32,7 +41,11 @@ class CursesConsole {
   void End(bool leave_screen = false);
 
  private:
-  void DrawAll();
+  static constexpr double kFrameSlack = 0.001;       // a timer's wake-up may come this early
+  bool Changed() const;
+  void Update();
+  void Draw();
+  void FollowSize();
   void WriteFrameAsText();
   int PairFor(uint8_t attr) const;
 
@@ -41,6 +54,10 @@ class CursesConsole {
   bool suspended_ = false;
   bool sixteen_ = false;  // 16 foreground colours of their own, else bright = bold
   uint64_t drawn_version_ = ~uint64_t{0};
+  std::array<std::array<Cell, kScreenColumns>, kScreenRows> drawn_{};  // what the terminal shows
+  bool redraw_all_ = true;
+  double last_frame_ = -1e300;
+  double last_size_check_ = -1e300;
   int drawn_bells_ = 0;
   int rows_ = 0, cols_ = 0;
   int out_fd_ = -1;

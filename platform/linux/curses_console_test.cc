@@ -6,7 +6,10 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "platform/linux/linux_clock.h"
+
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -146,6 +149,79 @@ TEST(CursesConsole, DrawsOnlyWhenTheScreenChanged) {
   EXPECT_NE(std::string::npos, sent.find("changed"));
   EXPECT_NE(std::string::npos, sent.find('\a'));
   EXPECT_EQ(U"changed", term.Text(1, 1, 7));
+}
+
+// Only changed cells are drawn: after scrolls and overwrites the terminal
+// still shows exactly the model, row for row.
+TEST(CursesConsole, ChangedCellsKeepTheTerminalEqualToTheModel) {
+  Terminal term;
+  LocalScreen screen;
+  screen.SetView(1, 23);
+  for (int r = 1; r <= 23; ++r) {
+    screen.Locate(r, 1);
+    screen.Print("row " + std::to_string(r) + std::string(r, '*'));
+  }
+  screen.PutText(24, 1, "status bar", AttrFor(0, 7));
+  CursesConsole con(screen, term.in(), term.out(), "xterm-256color");
+  ASSERT_TRUE(con.Ok());
+  con.Present();
+  term.Settle();
+  screen.Locate(23, 1);
+  for (int i = 0; i < 5; ++i) screen.NewLine();  // five rows scroll away
+  screen.Print("after the scroll");
+  screen.PutCell(2, 40, 'Z', AttrFor(14, 1));
+  con.Present();
+  term.Settle();
+  for (int r = 1; r <= 25; ++r) {
+    std::u32string want;
+    for (char c : screen.RowText(r)) want += static_cast<char32_t>(static_cast<unsigned char>(c));
+    EXPECT_EQ(want, term.Text(r, 1, 80)) << "row " << r;
+  }
+  EXPECT_EQ(11, Index(term.CellAt(2, 40).fg));
+  EXPECT_EQ(0, Index(term.CellAt(23, 1).bg));
+}
+
+// Before every wait the mirror draws at most one frame per 1/30 s; a frame
+// held back is drawn by the wait itself, so the last state always shows.
+TEST(CursesConsole, FramesAreLimitedAndTheLastOneAlwaysShows) {
+  Terminal term;
+  LocalScreen screen;
+  CursesConsole con(screen, term.in(), term.out(), "xterm-256color");
+  ASSERT_TRUE(con.Ok());
+  LinuxClock clock;
+  int frames_due = 0;
+  clock.SetBeforeWait([&] {
+    double due = con.PresentFrame(clock.Monotonic());
+    if (!std::isinf(due)) ++frames_due;
+    return due;
+  });
+  clock.WaitUntil(0);
+  term.Settle();
+
+  // 0.3 s of output, a wait (that finds input at once) after every line.
+  const double start = clock.Monotonic();
+  int lines = 0;
+  for (; clock.Monotonic() - start < 0.3; ++lines) {
+    screen.PutText(5, 1, std::string(80, lines % 2 ? 'A' : 'B'), 7);
+    clock.WaitUntil(0);
+    usleep(500);
+  }
+  screen.PutText(5, 1, "the last line" + std::string(67, ' '), 7);
+  clock.WaitUntil(0);
+  std::string burst = term.Settle();
+  ASSERT_GT(lines, 100);
+  EXPECT_LT(burst.size(), 20 * 90u) << "about 10 frames of one changed row, not " << lines;
+  EXPECT_GT(frames_due, 0) << "frames were held back";
+  EXPECT_NE(U"the last line", term.Text(5, 1, 13)) << "the last frame is still held back";
+
+  // Output has stopped: the next wait draws the held-back frame within a
+  // frame's time and still lasts its whole time.
+  const double wait_from = clock.Monotonic();
+  clock.WaitUntil(wait_from + 0.2);
+  EXPECT_GE(clock.Monotonic() - wait_from, 0.199);
+  term.Settle();
+  EXPECT_EQ(U"the last line", term.Text(5, 1, 13));
+  con.End();
 }
 
 TEST(CursesConsole, EightColourTerminalsShowBrightAsBold) {

@@ -1,6 +1,5 @@
 #include "platform/linux/linux_clock.h"
 
-#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -8,20 +7,33 @@
 #include <cmath>
 
 namespace folvane {
+namespace {
+
+constexpr double kLongestPoll = 86400;
+
+int TimeoutMs(double seconds) {
+  if (seconds <= 0) return 0;
+  if (std::isinf(seconds) || seconds > kLongestPoll) return static_cast<int>(kLongestPoll * 1000);
+  return static_cast<int>(std::ceil(seconds * 1000));
+}
+
+}  // namespace
 
 DateTime LinuxClock::Now() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
-  time_t secs = ts.tv_sec;
-  tm local;
-  localtime_r(&secs, &local);
-  DateTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = std::min(local.tm_sec, 59) + ts.tv_nsec / 1e9;
+  // The local date and time change only with the minute (zone offsets and
+  // their changes are whole minutes), so one conversion serves a minute.
+  if (ts.tv_sec < minute_start_ || ts.tv_sec >= minute_start_ + 60) {
+    time_t secs = ts.tv_sec;
+    tm local;
+    localtime_r(&secs, &local);
+    const int sec = std::min(local.tm_sec, 59);
+    minute_start_ = ts.tv_sec - sec;
+    minute_ = DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, 0};
+  }
+  DateTime t = minute_;
+  t.second = static_cast<double>(ts.tv_sec - minute_start_) + ts.tv_nsec / 1e9;
   return t;
 }
 
@@ -35,37 +47,55 @@ void LinuxClock::Watch(int fd) {
   if (fd >= 0 && std::find(fds_.begin(), fds_.end(), fd) == fds_.end()) fds_.push_back(fd);
 }
 
-void LinuxClock::Unwatch(int fd) { fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end()); }
+void LinuxClock::Unwatch(int fd) {
+  fds_.erase(std::remove(fds_.begin(), fds_.end(), fd), fds_.end());
+  std::erase_if(polled_, [fd](const pollfd& p) { return p.fd == fd; });
+}
 
-void LinuxClock::BeforeWait() {
+short LinuxClock::LastEvents(int fd) const {
+  for (const pollfd& p : polled_)
+    if (p.fd == fd) return p.revents;
+  return 0;
+}
+
+double LinuxClock::BeforeWait() {
   for (auto& e : extra_) e.second();
-  if (before_wait_) before_wait_();
+  return before_wait_ ? before_wait_() : std::numeric_limits<double>::infinity();
 }
 
 void LinuxClock::WaitUntil(double deadline) {
-  BeforeWait();
-  if (wake_) {
-    wake_ = false;
-    return;
+  for (;;) {
+    const double again = BeforeWait();
+    if (wake_) {
+      wake_ = false;
+      return;
+    }
+    const double now = Monotonic();
+    if (deadline - now <= 0) return;
+    const bool for_hook = again < deadline;
+    polled_.clear();
+    for (int fd : fds_) polled_.push_back(pollfd{fd, POLLIN | POLLRDHUP, 0});
+    ++wakeups_;
+    ++polls_;
+    const int n = poll(polled_.data(), polled_.size(), TimeoutMs((for_hook ? again : deadline) - now));
+    last_poll_time_ = Monotonic();
+    // Input, a hang-up or a signal (EINTR) ends the wait; so does its deadline.
+    if (n != 0 || !for_hook) return;
   }
-  double left = deadline - Monotonic();
-  if (left <= 0) return;
-  int timeout = std::isinf(left) || left > 86400 ? 86400 * 1000 : static_cast<int>(std::ceil(left * 1000));
-  std::vector<pollfd> p;
-  for (int fd : fds_) p.push_back(pollfd{fd, POLLIN, 0});
-  ++wakeups_;
-  poll(p.data(), p.size(), timeout);  // EINTR (a signal) just ends the wait early
 }
 
 void LinuxClock::Sleep(double seconds) {
   if (seconds <= 0) return;
-  BeforeWait();
-  double end = Monotonic() + seconds;
-  for (double left = seconds; left > 0; left = end - Monotonic()) {
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(left);
-    ts.tv_nsec = static_cast<long>((left - ts.tv_sec) * 1e9);
-    nanosleep(&ts, nullptr);
+  const double end = Monotonic() + seconds;
+  for (double again = BeforeWait();; again = BeforeWait()) {
+    const double until = std::min(end, again);
+    for (double left = until - Monotonic(); left > 0; left = until - Monotonic()) {
+      timespec ts;
+      ts.tv_sec = static_cast<time_t>(left);
+      ts.tv_nsec = static_cast<long>((left - ts.tv_sec) * 1e9);
+      nanosleep(&ts, nullptr);
+    }
+    if (until >= end) return;
   }
 }
 

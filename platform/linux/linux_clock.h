@@ -1,8 +1,13 @@
 // The real clock: local time, a steady clock, and waits in poll() on the
-// descriptors that can bring input (keyboard, line, signal pipe).
+// descriptors that can bring input (keyboard, line, signal pipe). What that
+// poll() said of each descriptor is kept, so their readers need not ask again.
 #pragma once
 
+#include <poll.h>
+
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -20,8 +25,10 @@ class LinuxClock : public Clock {
   // Descriptors whose readiness ends a wait early.
   void Watch(int fd);
   void Unwatch(int fd);
-  // Runs before every blocking wait or sleep (the console mirror draws there).
-  void SetBeforeWait(std::function<void()> f) { before_wait_ = std::move(f); }
+  // Runs before every blocking wait or sleep (the console mirror draws
+  // there); returns when it wants to run again (a frame held back), or +inf.
+  // A wait or sleep wakes at that time to run it, then goes on waiting.
+  void SetBeforeWait(std::function<double()> f) { before_wait_ = std::move(f); }
   // More work to do before every wait, run ahead of that hook (a line
   // flushes what it holds); the id removes it again.
   int AddBeforeWait(std::function<void()> f) {
@@ -35,14 +42,27 @@ class LinuxClock : public Clock {
   // Wake-ups of WaitUntil so far (for the benchmarks).
   long Wakeups() const { return wakeups_; }
 
+  // The waits' poll() calls so far, when the last one returned, and what it
+  // reported for a watched descriptor (0: nothing, or not among those polled).
+  uint64_t Polls() const { return polls_; }
+  double LastPollTime() const { return last_poll_time_; }
+  short LastEvents(int fd) const;
+
  private:
+  double BeforeWait();
+
   std::vector<int> fds_;
-  void BeforeWait();
-  std::function<void()> before_wait_;
+  std::vector<pollfd> polled_;  // the last poll's set, with its results
+  std::function<double()> before_wait_;
   std::vector<std::pair<int, std::function<void()>>> extra_;
   int last_id_ = 0;
   bool wake_ = false;
   long wakeups_ = 0;
+  uint64_t polls_ = 0;
+  double last_poll_time_ = -std::numeric_limits<double>::infinity();
+  // The local minute Now() last converted, and its first second.
+  DateTime minute_;
+  long long minute_start_ = -1000;
 };
 
 }  // namespace folvane

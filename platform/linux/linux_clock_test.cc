@@ -5,6 +5,9 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <limits>
+#include <vector>
+
 namespace folvane {
 namespace {
 
@@ -15,19 +18,46 @@ TEST(LinuxClock, WaitEndsWhenAWatchedDescriptorIsReady) {
   clock.Watch(p[0]);
   clock.Watch(p[0]);  // once is enough
   int hooks = 0;
-  clock.SetBeforeWait([&] { ++hooks; });
+  clock.SetBeforeWait([&] {
+    ++hooks;
+    return std::numeric_limits<double>::infinity();
+  });
   ASSERT_EQ(1, write(p[1], "x", 1));
   double start = clock.Monotonic();
   clock.WaitUntil(start + 30);
   EXPECT_LT(clock.Monotonic() - start, 10);
   EXPECT_EQ(1, hooks);
   EXPECT_EQ(1, clock.Wakeups());
+  EXPECT_EQ(POLLIN, clock.LastEvents(p[0]) & POLLIN) << "the wait tells what it saw";
+  EXPECT_EQ(0, clock.LastEvents(p[1])) << "not watched";
   clock.Unwatch(p[0]);
   start = clock.Monotonic();
   clock.WaitUntil(start + 0.05);  // readable but no longer watched: the full wait
   EXPECT_GE(clock.Monotonic() - start, 0.04);
   close(p[0]);
   close(p[1]);
+}
+
+// A hook that wants to run again later (a frame held back) gets its turn
+// within the wait or sleep, which still lasts its whole time.
+TEST(LinuxClock, WaitsAndSleepsWakeForTheHookThenGoOn) {
+  LinuxClock clock;
+  std::vector<double> runs;
+  clock.SetBeforeWait([&] {
+    runs.push_back(clock.Monotonic());
+    return runs.size() == 1 ? runs[0] + 0.03 : std::numeric_limits<double>::infinity();
+  });
+  for (bool sleep : {false, true}) {
+    runs.clear();
+    double start = clock.Monotonic();
+    if (sleep) clock.Sleep(0.1);
+    else clock.WaitUntil(start + 0.1);
+    double end = clock.Monotonic();
+    ASSERT_EQ(2u, runs.size()) << sleep;
+    EXPECT_GE(runs[1] - runs[0], 0.029) << sleep;
+    EXPECT_LT(runs[1] - runs[0], 0.06) << sleep;
+    EXPECT_GE(end - start, 0.099) << sleep;
+  }
 }
 
 void Nothing(int) {}

@@ -56,6 +56,7 @@ bool LinuxKeyboard::ReadSome(int wait_ms) {
     do got = read(fd_, buf, sizeof buf);
     while (got < 0 && errno == EINTR);
     if (got > 0) {
+      if (static_cast<size_t>(got) == sizeof buf) ready_ = true;  // more may wait
       std::vector<Key> out;
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(got)), out);
       keys_.insert(keys_.end(), out.begin(), out.end());
@@ -72,8 +73,23 @@ bool LinuxKeyboard::ReadSome(int wait_ms) {
   return false;
 }
 
+bool LinuxKeyboard::WorthALook() {
+  if (!clock_ || at_end_) return true;
+  if (clock_->Polls() != polls_seen_) {
+    // The wait that just ended looked at the descriptor: its answer holds.
+    polls_seen_ = clock_->Polls();
+    last_look_ = clock_->LastPollTime();
+    if (clock_->LastEvents(fd_) != 0) ready_ = true;
+  }
+  const double now = clock_->Monotonic();
+  if (!ready_ && now - last_look_ < kLookSeconds) return false;
+  ready_ = false;
+  last_look_ = now;
+  return true;
+}
+
 std::optional<Key> LinuxKeyboard::NextKey() {
-  if (keys_.empty()) {
+  if (keys_.empty() && WorthALook()) {
     ReadSome(0);
     // A sequence cut short: its rest follows within moments, or the ESC was a key.
     for (int tries = 0; tries < 8 && decoder_.Pending() && keys_.empty() && ReadSome(kEscWaitMs); ++tries) {

@@ -1,6 +1,7 @@
 // The sysop's keys on Linux: raw reads from the console terminal's descriptor,
 // decoded into PC keys. The descriptor is watched by the clock so waits wake
-// on a key; a trailing ESC waits a moment for the rest of its sequence.
+// on a key, and read when the wait saw bytes there (between waits, a few
+// times a second); a trailing ESC waits a moment for the rest of its sequence.
 #pragma once
 
 #include <termios.h>
@@ -31,16 +32,24 @@ class LinuxKeyboard : public Keyboard {
 
   // How long a trailing ESC waits for the rest of its sequence.
   static constexpr int kEscWaitMs = 25;
+  // Between waits (long output), the descriptor is looked at this often.
+  static constexpr double kLookSeconds = 1.0 / 30;
 
  private:
   // Reads what is there (waiting at most wait_ms for the first byte).
   bool ReadSome(int wait_ms);
+  // Whether to look at the descriptor now: the clock's last poll() saw bytes
+  // there, or nothing has looked at it for kLookSeconds.
+  bool WorthALook();
 
   int fd_;
   LinuxClock* clock_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   bool at_end_ = false;
+  uint64_t polls_seen_ = 0;
+  double last_look_ = -1e300;
+  bool ready_ = false;
   bool have_modes_ = false;
   bool raw_ = false;
   termios saved_{};

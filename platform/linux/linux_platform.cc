@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 namespace folvane {
@@ -119,7 +120,9 @@ bool LinuxPlatform::BringUpConsole(int in_fd, int out_fd, bool own_fd, const cha
   auto keys = std::make_unique<LinuxKeyboard>(in_fd_, &clock_);
   keys->MakeRaw();
   keyboard_.Set(std::move(keys), view_ != nullptr);
-  clock_.SetBeforeWait([this] { Present(); });
+  // The mirror draws before every wait, at most a frame every 1/30 s; the
+  // wait wakes for a frame held back, so the last one always shows.
+  clock_.SetBeforeWait([this] { return PresentFrame(); });
   system_.SetShell([this] { return RunShell(); });
   return mirror_ != nullptr;
 }
@@ -169,7 +172,7 @@ void LinuxPlatform::ServeConsoleSocket() {
     attach_ = std::make_unique<AttachServer>(clock_, std::move(hooks));
     if (!attach_->Listen(AttachDir(std::getenv, geteuid()), info->node)) attach_.reset();
   }
-  if (attach_) attach_->Service();
+  if (attach_) attach_->ServeReady();
 }
 
 std::string LinuxPlatform::AttachConsole(int fd, const std::string& term) {
@@ -197,8 +200,26 @@ void LinuxPlatform::DetachConsole(const std::string& why) {
 
 void LinuxPlatform::Present() {
   if (!mirror_ || shut_down_) return;
-  if (view_) view_->Update();
+  if (view_) {
+    view_->Update();
+    viewed_version_ = screen_.Version();
+  }
   mirror_->Present();
+}
+
+double LinuxPlatform::PresentFrame() {
+  if (!mirror_ || shut_down_) return std::numeric_limits<double>::infinity();
+  const double now = clock_.Monotonic();
+  if (view_) {
+    // An attached terminal shows a copy of the screen, taken only for a frame that is due.
+    if (now < mirror_->NextFrameTime()) {
+      return screen_.Version() != viewed_version_ ? mirror_->NextFrameTime()
+                                                  : std::numeric_limits<double>::infinity();
+    }
+    view_->Update();
+    viewed_version_ = screen_.Version();
+  }
+  return mirror_->PresentFrame(now);
 }
 
 void LinuxPlatform::Shutdown() {

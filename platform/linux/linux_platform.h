@@ -79,13 +79,15 @@ class LinuxPlatform {
   bool HasConsole() const { return in_fd_ >= 0; }
   // The console is a terminal attached through the console socket.
   bool Attached() const { return attached_; }
-  // Draws the mirror now (it is drawn before every wait anyway).
+  // Draws the mirror now (it is drawn before every wait anyway, a frame at a time).
   void Present();
   // What the console socket tells of the session, nullopt until it has
   // started; the node's socket is made on the first wait after that. Set by main.
   void SetSessionInfo(std::function<std::optional<AttachServer::NodeInfo>()> info);
 
  private:
+  // The before-wait hook: a frame when one is due; returns when a held-back one is.
+  double PresentFrame();
   bool RunShell();
   // The console on a terminal: the mirror (term: its type, null for $TERM)
   // and the raw keys. False when ncurses cannot draw on it (the keys still work).
@@ -110,6 +112,7 @@ class LinuxPlatform {
   FILE* in_file_ = nullptr;
   FILE* out_file_ = nullptr;
   std::unique_ptr<CursesConsole> mirror_;
+  uint64_t viewed_version_ = ~uint64_t{0};  // the screen's version an attached view was copied at
   bool shut_down_ = false;
 
   bool own_console_ = false;  // started with a console: attaching is refused

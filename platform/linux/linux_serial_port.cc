@@ -152,7 +152,10 @@ void MakeRawLine(termios& t, bool serial, bool rts_cts) {
 }
 
 LinuxSerialPort::LinuxSerialPort(LinuxClock& clock) : clock_(clock) {
-  flush_hook_ = clock_.AddBeforeWait([this] { Flush(); });
+  flush_hook_ = clock_.AddBeforeWait([this] {
+    Flush();
+    ForgetLooks();  // a wait begins: whatever was learnt of the line is old now
+  });
 }
 
 LinuxSerialPort::~LinuxSerialPort() {
@@ -294,6 +297,7 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
   charset_ = charset;
   hung_up_ = false;
   open_ = true;
+  ForgetLooks();
   // A telnet line is opened as a server opens it; once per line, not at every refresh.
   if (telnet_) pending_out_ += telnet_in_.Opening();
   clock_.Watch(in_);
@@ -314,6 +318,11 @@ void LinuxSerialPort::ComClose() {
   }
   in_ = out_ = -1;
   open_ = false;
+}
+
+void LinuxSerialPort::ForgetLooks() {
+  seen_up_ = drained_ = false;
+  polls_seen_ = clock_.Polls();
 }
 
 void LinuxSerialPort::ComShutdown() {
@@ -386,6 +395,7 @@ ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
     NoteHangup();  // end of file, EIO, a reset connection
     return -1;
   }
+  drained_ = false;  // bytes came: there may be more (Fill says when a read took all)
   std::string_view data(tmp, static_cast<size_t>(n));
   std::string filtered, decoded;
   if (telnet_) {
@@ -411,10 +421,18 @@ ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
 bool LinuxSerialPort::Fill() {
   if (hung_up_) return false;
   Flush();  // a look for the caller's keys first sends what the caller should see
+  if (drained_) return false;  // read to the end since the last wait: the next wait finds more
   size_t before = buf_.size() - pos_;
   while (!hung_up_ && buf_.size() - pos_ < kMaxBuffered) {
-    if (ReadOnce(Keep::kUpToBound) <= 0) break;
-    if (buf_.size() - pos_ > before) break;  // else only telnet commands so far: read on
+    ssize_t n = ReadOnce(Keep::kUpToBound);
+    if (n <= 0) break;
+    if (buf_.size() - pos_ > before) {
+      // The line is up, and a short read took all there was.
+      seen_up_ = true;
+      drained_ = static_cast<size_t>(n) < kReadChunk;
+      break;
+    }
+    // else only telnet commands so far: read on
   }
   return buf_.size() - pos_ > before;
 }
@@ -423,9 +441,16 @@ bool LinuxSerialPort::LineGone() {
   if (hung_up_ || SignalSeen()) return true;
   if (DcdLow()) return true;
   pollfd p{in_, POLLIN | POLLRDHUP, 0};
-  int r;
-  do r = poll(&p, 1, 0);
-  while (r < 0 && errno == EINTR);
+  int r = 1;
+  if (clock_.Polls() != polls_seen_ && clock_.LastEvents(in_) != 0) {
+    p.revents = clock_.LastEvents(in_);  // the wait that just ended looked already
+  } else if (seen_up_) {
+    p.revents = 0;  // looked at since the last wait
+  } else {
+    do r = poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+  }
+  polls_seen_ = clock_.Polls();
   if (r > 0) {
     if (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) {
       NoteHangup();
@@ -433,6 +458,7 @@ bool LinuxSerialPort::LineGone() {
     }
     if ((p.revents & POLLIN) && pos_ == buf_.size()) Fill();  // finds an end of file
   }
+  if (r >= 0 && !hung_up_) seen_up_ = true;
   return hung_up_;
 }
 
@@ -549,6 +575,7 @@ void LinuxSerialPort::ComFlushInput() {
   if (!open_) return;
   buf_.clear();
   pos_ = 0;
+  drained_ = false;
   decoder_.Reset();  // half a character goes with the rest
   if (saved_in_.tty && !telnet_) {
     tcflush(in_, TCIFLUSH);

@@ -150,6 +150,12 @@ class LinuxSerialPort : public SerialPort {
   Utf8Decoder decoder_;
   std::string pending_out_;
   int flush_hook_ = 0;
+  // Between two waits the line is looked at once: what a read or poll()
+  // (the wait's own included) said holds until the next wait begins.
+  void ForgetLooks();
+  uint64_t polls_seen_ = 0;  // the clock's wait polls already taken into account
+  bool seen_up_ = false;     // the line answered: not hung up
+  bool drained_ = false;     // a read took all there was
 };
 
 }  // namespace folvane

@@ -263,6 +263,28 @@ TEST_F(LinuxSerialPortTest, SendsInOrderAndReadsWhatTheCallerTyped) {
   EXPECT_EQ("ok", pty.ReadSome());
 }
 
+// Between two waits the line is looked at once; what comes later is found
+// by the next wait, which returns at once for it. Nothing is lost or held.
+TEST_F(LinuxSerialPortTest, BytesAfterALookAreFoundByTheNextWait) {
+  Open();
+  pty.Write("a");
+  ASSERT_TRUE(Arrives(port));
+  EXPECT_EQ('a', port.ComReadChar());
+  pty.Write("b");
+  ASSERT_TRUE(Arrives(port));
+  EXPECT_EQ(0, port.ComCharsWaiting()) << "read to the end since the last wait";
+  EXPECT_EQ(0, port.ComCarrierLost());
+  const double start = clock.Monotonic();
+  clock.WaitUntil(start + 5);
+  EXPECT_LT(clock.Monotonic() - start, 1.0);
+  EXPECT_EQ(1, port.ComCharsWaiting());
+  EXPECT_EQ('b', port.ComReadChar());
+  // A hang-up after the wait's look is seen by the next one.
+  pty.HangUp();
+  clock.WaitUntil(clock.Monotonic() + 5);
+  EXPECT_EQ(1, port.ComCarrierLost());
+}
+
 TEST_F(LinuxSerialPortTest, FlushDiscardsWhatWaits) {
   Open();
   pty.Write("stale keys");
