@@ -43,8 +43,12 @@ ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& geten
 
 bool LinuxSystem::TerminationRequested() {
   if (!LineSignalRaised()) return false;
-  DrainLineSignalPipe();
-  clock_.Unwatch(LineSignalFd());
+  if (!termination_seen_) {
+    termination_seen_ = true;
+    DrainLineSignalPipe();
+    clock_.Unwatch(LineSignalFd());
+    clock_.Wake();  // the pipe no longer wakes a wait: the one that comes next must not sleep
+  }
   return true;
 }
 

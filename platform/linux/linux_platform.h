@@ -33,7 +33,8 @@ class LinuxSystem : public System {
   bool RunShell() override { return shell_ ? shell_() : false; }
   // What RunShell does (set by the platform that owns the console).
   void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
-  // SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived (the signal pipe stops waking the clock once seen).
+  // SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived. Once seen, the signal pipe
+  // stops waking the clock and the next wait returns at once.
   bool TerminationRequested() override;
   void DiagLog(std::string_view line) override { diag_.Write(line); }
 
@@ -42,6 +43,7 @@ class LinuxSystem : public System {
   AnsiConsole console_;
   LinuxClock& clock_;
   std::function<bool()> shell_;
+  bool termination_seen_ = false;
 };
 
 // The keyboard the framework holds: the console's keys while there is a

@@ -364,6 +364,7 @@ bool LinuxSerialPort::SignalSeen() {
     signal_seen_ = true;
     DrainLineSignalPipe();
     clock_.Unwatch(LineSignalFd());
+    clock_.Wake();  // the pipe no longer wakes a wait: the one that comes next must not sleep
   }
   return true;
 }

@@ -431,8 +431,13 @@ TEST_F(LinuxSerialPortTest, SignalsAreCarrierLoss) {
   EXPECT_EQ(1, port.ComCarrierLost());
   port.ComSend("gone");
   EXPECT_EQ("", pty.ReadSome(50));
-  // Once seen, the self-pipe is drained and no longer watched.
-  double deadline = clock.Monotonic() + 0.1;
+  // Once seen, the self-pipe is drained and no longer watched. The wait that
+  // comes next returns at once, since a look at the line (not the session's
+  // carrier check) may have been what saw it; the wait after that sleeps.
+  double deadline = clock.Monotonic() + 5;
+  clock.WaitUntil(deadline);
+  EXPECT_LT(clock.Monotonic(), deadline);
+  deadline = clock.Monotonic() + 0.1;
   clock.WaitUntil(deadline);
   EXPECT_GE(clock.Monotonic(), deadline);
   port.ComClose();
@@ -459,6 +464,19 @@ TEST_F(LinuxSerialPortTest, SignalsAreCarrierLoss) {
     EXPECT_TRUE(port.TakeCarrierNotice());
     ClearLineSignalForTest();
   }
+
+  // A signal first seen by a look for the caller's bytes: the wait that
+  // follows must not sleep through it.
+  port.ComClose();
+  LinuxClock fresh_clock;
+  LinuxSerialPort fresh{fresh_clock};
+  fresh.ComOpen(1, 0, 8, 0, 0, 2);
+  raise(SIGHUP);
+  EXPECT_EQ(0, fresh.ComCharsWaiting());
+  far = fresh_clock.Monotonic() + 5;
+  fresh_clock.WaitUntil(far);
+  EXPECT_LT(fresh_clock.Monotonic(), far);
+  ClearLineSignalForTest();
 }
 
 TEST_F(LinuxSerialPortTest, StdioLineIsStandardInputAndOutput) {
