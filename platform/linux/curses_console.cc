@@ -10,11 +10,13 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include "platform/charset.h"
 #include "platform/key_decoder.h"
 
 namespace folvane {
@@ -161,8 +163,7 @@ void CursesConsole::End(bool leave_screen) {
 }
 
 void CursesConsole::WriteFrameAsText() {
-  FILE* out = fdopen(dup(out_fd_), "w");
-  if (!out) return;
+  std::string text;
   const TextGrid& grid = local_.Grid();
   int last_row = 0;
   for (int r = 1; r <= kScreenRows; ++r)
@@ -187,22 +188,18 @@ void CursesConsole::WriteFrameAsText() {
         if (attr & 0x80) line += ";5";
         line += "m";
       }
-      char32_t u = Cp437ToUnicode(cell.ch);
-      if (u < 0x80) {
-        line += static_cast<char>(u);
-      } else if (u < 0x800) {
-        line += static_cast<char>(0xC0 | (u >> 6));
-        line += static_cast<char>(0x80 | (u & 0x3F));
-      } else {
-        line += static_cast<char>(0xE0 | (u >> 12));
-        line += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        line += static_cast<char>(0x80 | (u & 0x3F));
-      }
+      AppendUtf8(Cp437ToUnicode(cell.ch), line);
     }
     line += "\x1b[0m\r\n";
-    fputs(line.c_str(), out);
+    text += line;
   }
-  fclose(out);
+  // Written straight to the terminal's descriptor: no stream, no copy of it.
+  for (std::string_view left = text; !left.empty();) {
+    ssize_t n = write(out_fd_, left.data(), left.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    left.remove_prefix(static_cast<size_t>(n));
+  }
 }
 
 }  // namespace folvane
