@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/e2e_util.h"
+
 extern char** environ;
 
 namespace folvane::e2e {
@@ -147,17 +149,9 @@ class Door {
   pid_t pid() const { return pid_; }
   // The exit status, or -1 after `seconds` (the door is then killed).
   int Wait(double seconds) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      pid_t r = waitpid(pid_, &status, WNOHANG);
-      if (r == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
+    int code = WaitForExit(pid_, seconds);
+    if (code >= 0) pid_ = -1;
+    return code;
   }
 
  private:
