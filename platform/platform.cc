@@ -17,6 +17,7 @@ std::optional<Key> WaitForKey(Platform& platform, int units) {
   bool woken = false;
   while (clock.Monotonic() < deadline) {
     if (std::optional<Key> key = platform.keyboard.NextKey()) return key;
+    if (platform.system.TerminationRequested()) break;  // the host wants the door gone
     if (woken) clock.Sleep(std::min(kKeyPollSeconds, deadline - clock.Monotonic()));
     clock.WaitUntil(deadline);
     woken = true;

@@ -22,7 +22,8 @@ struct Platform {
 };
 
 // Waits n PauseSeconds units; a local key ends the wait early and is
-// returned (consumed). Caller's bytes that arrive meanwhile stay unread.
+// returned (consumed), and a termination request ends it with none.
+// Caller's bytes that arrive meanwhile stay unread.
 std::optional<Key> WaitForKey(Platform& platform, int units);
 inline void WaitOrKey(Platform& platform, int units) { WaitForKey(platform, units); }
 

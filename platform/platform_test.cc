@@ -33,5 +33,14 @@ TEST(WaitOrKey, UnreadCallerBytesDoNotHoldTheWait) {
   EXPECT_EQ('a', p.serial.ComReadChar());  // left for the input engine
 }
 
+// A hang-up or termination signal from the host ends the wait at once: the
+// error screen's waits and the start-up messages do not hold the door.
+TEST(WaitOrKey, TerminationEndsTheWait) {
+  FakePlatform p;
+  p.system.terminate = true;
+  EXPECT_EQ(std::nullopt, WaitForKey(p.platform, 5));
+  EXPECT_DOUBLE_EQ(0.0, p.clock.Monotonic());
+}
+
 }  // namespace
 }  // namespace folvane

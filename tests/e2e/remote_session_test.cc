@@ -333,5 +333,26 @@ TEST_F(RemoteSession, Door32WithoutAHandleIsStandardIo) {
       << tree.Get("folvane.log");
 }
 
+// A host's signal while start-up meets a pipe where the configuration or
+// DOOR.SYS should be: nothing blocks on the pipe, "Bad File Mode" is logged, and
+// the signal ends the error screen's waits at once. The pipe is left alone.
+TEST_F(RemoteSession, SignalWhileStartUpMeetsAPipeEndsAtOnce) {
+  for (const char* name : {"FOLVANE.CFG", "DOOR.SYS"}) {
+    for (int signo : {SIGTERM, SIGHUP}) {
+      Tree tree;
+      PtyPair line;
+      fs::remove(tree.dir / name);
+      ASSERT_EQ(0, mkfifo((tree.dir / name).c_str(), 0600));
+      Door door(tree, {{"TESSALY_COM1=" + line.name}, "", -1});
+      usleep(300 * 1000);  // well into start-up: on the error screen, or stuck in the pipe's open
+      std::string what = std::string(name) + " " + strsignal(signo);
+      kill(door.pid(), signo);
+      EXPECT_EQ(0, door.Wait(2)) << what << tree.Get("stderr.txt");
+      EXPECT_NE(std::string::npos, tree.Get("TESSLY.ERR").find("ERROR #  54")) << what << tree.Get("TESSLY.ERR");
+      EXPECT_TRUE(fs::is_fifo(tree.dir / name)) << what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folvane::e2e
