@@ -61,7 +61,9 @@ void LocalScreen::Print(std::string_view text) {
     int col = col_;
     // Eight at a time while none of them is a control, then one at a time.
     for (; i + 8 <= text.size() && col + 7 <= kScreenColumns && !AnyBelow14(text.data() + i); i += 8, col += 8) {
-      for (int k = 0; k < 8; ++k) row[col - 1 + k] = Cell{static_cast<uint8_t>(text[i + k]), attr};
+      uint8_t bytes[8];  // a copy that cannot alias the cells, so the loop is vectorised
+      std::memcpy(bytes, text.data() + i, sizeof bytes);
+      for (int k = 0; k < 8; ++k) row[col - 1 + k] = Cell{bytes[k], attr};
     }
     for (; i < text.size() && col <= kScreenColumns; ++i, ++col) {
       const auto ch = static_cast<uint8_t>(text[i]);
