@@ -58,13 +58,16 @@ std::string BlinkSequence(std::string sequence) {
 }
 
 void AppendPosition(std::string& out, int row, int column) {
-  char num[12];  // any int fits
-  out += kEscText;
-  out += '[';
-  out.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, row).ptr - num));
-  out += ';';
-  out.append(num, static_cast<size_t>(std::to_chars(num, num + sizeof num, column).ptr - num));
-  out += 'f';
+  constexpr int kIntChars = 11;  // "-2147483648"
+  char seq[2 * kIntChars + 4];  // ESC [ row ; column f
+  char* p = seq;
+  *p++ = kEscByte;
+  *p++ = '[';
+  p = std::to_chars(p, p + kIntChars, row).ptr;
+  *p++ = ';';
+  p = std::to_chars(p, p + kIntChars, column).ptr;
+  *p++ = 'f';
+  out.append(seq, static_cast<size_t>(p - seq));
 }
 
 std::string PositionSequence(int row, int column) {
@@ -131,11 +134,13 @@ namespace {
 
 // ESC + the colour's sequences; with blink the intensity digit becomes "5".
 void AppendColour(std::string& out, int fore, int back, bool blink) {
-  out += kEscText;
-  const size_t at = out.size();
-  out += ForeSequence(fore);
-  out += BackSequence(back);
-  if (blink) out[at + 1] = '5';
+  const std::string_view f = ForeSequence(fore), b = BackSequence(back);
+  char seq[16];  // put together first: one append
+  seq[0] = kEscByte;
+  f.copy(seq + 1, f.size());
+  b.copy(seq + 1 + f.size(), b.size());
+  if (blink) seq[2] = '5';
+  out.append(seq, 1 + f.size() + b.size());
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "framework/session.h"
 
 namespace folvane {
@@ -39,6 +41,7 @@ TEST(AnsiSequences, ColourPositionAndBlink) {
   EXPECT_EQ(kEsc + "[5;30;40m", BlinkSequence(ColorSequence(0, 0)));
   EXPECT_EQ(kEsc + "[5;10f", PositionSequence(5, 10));
   EXPECT_EQ(kEsc + "[23;80f", PositionSequence(23, 80));
+  EXPECT_EQ(kEsc + "[-2147483648;2147483647f", PositionSequence(INT_MIN, INT_MAX)) << "any int is written whole";
 }
 
 TEST(AnsiSequences, ClampingAndCentring) {

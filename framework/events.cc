@@ -75,7 +75,7 @@ void SafePoint(Door& door) {
   bool carrier = door.platform.serial.TakeCarrierNotice();
   if (door.platform.system.TerminationRequested()) door.termination_seen = true;
   if (carrier || door.termination_seen) ev.pending[Index(EventKind::Carrier)] = true;
-  if (ev.enabled[Index(EventKind::Tick)]) {
+  if (ev.enabled[Index(EventKind::Tick)] && !door.platform.clock.SurelyBefore(ev.next_tick)) {
     double now = door.platform.clock.Monotonic();
     if (now >= ev.next_tick) {
       ev.pending[Index(EventKind::Tick)] = true;

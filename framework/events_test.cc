@@ -51,21 +51,26 @@ TEST(Events, HandlerNeverRunsInsideItself) {
 }
 
 TEST(Events, TickEveryThirtySeconds) {
-  DoorFixture f;
-  g_calls = 0;
-  InstallHandler(f.door, EventKind::Tick, Count);
-  StartTicks(f.door);
-  EXPECT_DOUBLE_EQ(30.0, NextTickTime(f.door));
-  f.clock.Advance(29.9);
-  SafePoint(f.door);
-  EXPECT_EQ(0, g_calls);
-  f.clock.Advance(0.2);
-  SafePoint(f.door);
-  EXPECT_EQ(1, g_calls);
-  f.clock.Advance(95);  // missed ticks collapse into one
-  SafePoint(f.door);
-  EXPECT_EQ(2, g_calls);
-  EXPECT_DOUBLE_EQ(150.0, NextTickTime(f.door));
+  // The same whether the clock can tell at once that the tick is not due or
+  // only close to it (a coarse clock near the tick).
+  for (double margin : {0.0, 0.5}) {
+    DoorFixture f;
+    f.clock.SetSureMargin(margin);
+    g_calls = 0;
+    InstallHandler(f.door, EventKind::Tick, Count);
+    StartTicks(f.door);
+    EXPECT_DOUBLE_EQ(30.0, NextTickTime(f.door));
+    f.clock.Advance(29.5);
+    SafePoint(f.door);
+    EXPECT_EQ(0, g_calls) << margin;
+    f.clock.Advance(0.5);  // due at the very time
+    SafePoint(f.door);
+    EXPECT_EQ(1, g_calls) << margin;
+    f.clock.Advance(95);  // missed ticks collapse into one
+    SafePoint(f.door);
+    EXPECT_EQ(2, g_calls) << margin;
+    EXPECT_DOUBLE_EQ(150.0, NextTickTime(f.door));
+  }
 }
 
 TEST(Events, CarrierNoticeRunsHandler) {

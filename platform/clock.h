@@ -21,6 +21,9 @@ class Clock {
   virtual DateTime Now() = 0;
   // Seconds on a steady clock; all deadlines are on this scale.
   virtual double Monotonic() = 0;
+  // True when Monotonic() is still short of t; false may come a little early.
+  // For a check made often against a far deadline: cheaper than Monotonic().
+  virtual bool SurelyBefore(double t) { return Monotonic() < t; }
   // Blocks until Monotonic() >= deadline or input (a key, a received byte, a
   // hang-up) may be there. May return early; callers re-check.
   virtual void WaitUntil(double deadline) = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace folvane {
 namespace {
@@ -74,6 +75,42 @@ TEST(LocalScreen, ClearLocateAndDirectWrites) {
   s.SetView(30, 10);
   EXPECT_EQ(25, s.ViewTop());
   EXPECT_EQ(25, s.ViewBottom());
+}
+
+TEST(LocalScreen, DirectTextIsCutToItsRow) {
+  struct Case {
+    int row, col;
+    std::string_view text;
+    std::string_view start;  // row 2 from column 1 afterwards
+  } cases[] = {
+      {2, 1, "abc", "abc"},      {2, -1, "abcde", "cde"}, {2, 0, "ab", "b"},
+      {2, -5, "abc", ""},        {2, 81, "abc", ""},      {1, 1, "above", ""},
+      {0, 1, "none", ""},        {26, 1, "none", ""},
+  };
+  for (const Case& c : cases) {
+    LocalScreen s;
+    s.PutText(c.row, c.col, c.text, 0x70);
+    EXPECT_EQ(c.start, Trimmed(s, 2)) << c.row << "," << c.col << " " << c.text;
+    EXPECT_EQ(c.start.empty() ? 7 : 0x70, s.Attr(2, 1)) << c.row << "," << c.col << " " << c.text;
+  }
+  LocalScreen s;
+  s.PutText(3, 78, "wxyz", 0x1E);
+  EXPECT_EQ("wxy", s.RowText(3).substr(77));
+  EXPECT_EQ(0x1E, s.Attr(3, 80));
+  EXPECT_EQ(' ', s.Char(4, 1));
+}
+
+TEST(LocalScreen, LongRunsWrapAndStopAtControls) {
+  LocalScreen s;
+  s.SetColor(10, 0);
+  const std::string run(100, 'r');
+  s.Print(run.substr(0, 90) + "\a" + run.substr(0, 5) + "\rcr\nlf");
+  EXPECT_EQ(std::string(80, 'r'), s.RowText(1));
+  EXPECT_EQ(std::string(15, 'r'), Trimmed(s, 2));
+  EXPECT_EQ(AttrFor(10, 0), s.Attr(2, 15));
+  EXPECT_EQ("cr", Trimmed(s, 3));
+  EXPECT_EQ("lf", Trimmed(s, 4));
+  EXPECT_EQ(1, s.Bells());
 }
 
 TEST(LocalScreen, VersionMovesWithEveryVisibleChange) {

@@ -30,7 +30,11 @@ void TextGrid::Set(int row, int col, Cell c) {
 void TextGrid::Fill(int top, int bottom, Cell c) {
   top = std::max(top, 1);
   bottom = std::min(bottom, kScreenRows);
-  for (int r = top; r <= bottom; ++r) std::fill_n(RowCells(r), kScreenColumns, c);
+  if (bottom < top) return;
+  // One row cell by cell, the rest copied from it.
+  const Cell* first = RowCells(top);
+  std::fill_n(RowCells(top), kScreenColumns, c);
+  for (int r = top + 1; r <= bottom; ++r) std::copy_n(first, kScreenColumns, RowCells(r));
 }
 
 void TextGrid::ScrollUp(int top, int bottom, Cell blank) {

@@ -33,7 +33,7 @@ void Draw(LocalScreen& screen, const std::vector<StatusText>& texts) {
 }  // namespace
 
 void BlankStatusBar(LocalScreen& screen) {
-  const std::string blanks(kScreenColumns, ' ');
+  static const std::string blanks(kScreenColumns, ' ');
   screen.PutText(kStatusBarTop, 1, blanks, kBarAttr);
   screen.PutText(kStatusBarBottom, 1, blanks, kBarAttr);
 }
@@ -75,6 +75,7 @@ std::string SecurityText(int32_t securityAtStart, int32_t level) {
 
 std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart, const DateTime& now) {
   std::vector<StatusText> t;
+  t.reserve(12);
   auto field = [&t](int row, int from, int to, std::string_view text, bool separated, uint8_t attr = kBarAttr) {
     t.push_back({row, from, FieldText(text, to - from + 1, separated), attr});
   };

@@ -17,6 +17,9 @@ class FakeClock : public Clock {
 
   DateTime Now() override;
   double Monotonic() override { return now_; }
+  // Says "not yet sure" from `margin` before t on, as a coarse clock does.
+  bool SurelyBefore(double t) override { return now_ + sure_margin_ < t; }
+  void SetSureMargin(double margin) { sure_margin_ = margin; }
   void WaitUntil(double deadline) override;
   void Sleep(double seconds) override;
   void PauseSeconds(int n) override;
@@ -38,6 +41,7 @@ class FakeClock : public Clock {
 
   DateTime start_;
   double now_ = 0;
+  double sure_margin_ = 0;
   std::vector<std::function<double()>> sources_;
   std::vector<std::function<void()>> before_wait_;
   std::vector<std::string>* log_ = nullptr;

@@ -41,6 +41,9 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   idlok(stdscr, FALSE);
+  // A frame is drawn whole: no looking for typeahead (two poll() calls a frame)
+  // and no update cut short by it.
+  typeahead(-1);
   if (has_colors()) {
     start_color();
     sixteen_ = COLORS >= 16 && COLOR_PAIRS > 128;

@@ -10,6 +10,11 @@ namespace folvane {
 namespace {
 
 constexpr double kLongestPoll = 86400;
+// How far the coarse clock may trail the steady one: its resolution is a
+// kernel timer tick (1 to 10 ms); this leaves room for a tick or two missed.
+constexpr double kCoarseSlack = 0.05;
+
+double Seconds(const timespec& ts) { return ts.tv_sec + ts.tv_nsec / 1e9; }
 
 int TimeoutMs(double seconds) {
   if (seconds <= 0) return 0;
@@ -40,7 +45,13 @@ DateTime LinuxClock::Now() {
 double LinuxClock::Monotonic() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
+  return Seconds(ts);
+}
+
+bool LinuxClock::SurelyBefore(double t) {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return Seconds(ts) + kCoarseSlack < t || Monotonic() < t;
 }
 
 void LinuxClock::Watch(int fd) {

@@ -19,6 +19,9 @@ class LinuxClock : public Clock {
  public:
   DateTime Now() override;
   double Monotonic() override;
+  // By the coarse steady clock, which trails Monotonic() by at most a tick of
+  // the kernel's timer.
+  bool SurelyBefore(double t) override;
   void WaitUntil(double deadline) override;
   void Sleep(double seconds) override;
 

@@ -89,5 +89,24 @@ TEST(LinuxClock, WallClockIsSane) {
   EXPECT_LT(t.MinuteOfDay(), 1440);
 }
 
+TEST(LinuxClock, SurelyBeforeNeverPassesADeadlineThatIsDue) {
+  LinuxClock clock;
+  EXPECT_TRUE(clock.SurelyBefore(clock.Monotonic() + 60));
+  EXPECT_FALSE(clock.SurelyBefore(clock.Monotonic()));
+  EXPECT_FALSE(clock.SurelyBefore(clock.Monotonic() - 60));
+  // Deadlines close by, well inside the coarse clock's tick: once the steady
+  // clock has reached one, it is never said to be ahead.
+  for (double ahead : {0.0005, 0.003, 0.02}) {
+    const double deadline = clock.Monotonic() + ahead;
+    for (;;) {
+      const double before = clock.Monotonic();
+      const bool ahead_still = clock.SurelyBefore(deadline);
+      if (before < deadline) continue;
+      EXPECT_FALSE(ahead_still) << ahead;
+      break;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace folvane

@@ -560,9 +560,15 @@ void LinuxSerialPort::ComSend(std::string_view bytes) {
 
 void LinuxSerialPort::Flush() {
   if (!open_ || pending_out_.empty()) return;
-  std::string data;
+  // What is sent is taken out of pending_out_, which takes what comes
+  // meanwhile (telnet answers read during the send); the two buffers swap
+  // roles, so a send of ordinary size costs no allocation.
+  std::string data = std::move(spare_out_);
+  data.clear();
   data.swap(pending_out_);
   if (!WriteAll(data)) RaiseNotice();
+  data.clear();
+  if (data.capacity() <= 2 * kSendBatchBytes) spare_out_ = std::move(data);
 }
 
 void LinuxSerialPort::ComSetDtr(int on) {

@@ -149,6 +149,7 @@ class LinuxSerialPort : public SerialPort {
   Utf8Encoder encoder_;
   Utf8Decoder decoder_;
   std::string pending_out_;
+  std::string spare_out_;  // the last send's buffer, emptied, for the next
   int flush_hook_ = 0;
   // Between two waits the line is looked at once: what a read or poll()
   // (the wait's own included) said holds until the next wait begins.
