@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -26,7 +28,21 @@ namespace {
 constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// Rows of cells are compared as bytes.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
+bool SameCells(const Cell* a, const Cell* b, int n) { return std::memcmp(a, b, n * sizeof(Cell)) == 0; }
+
+// The screen ncurses works on now: set_term() is only called to change it.
+::screen* g_current = nullptr;
+
 }  // namespace
+
+void CursesConsole::MakeCurrent() {
+  if (g_current == screen_) return;
+  set_term(screen_);
+  g_current = screen_;
+}
 
 CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term) : local_(screen) {
   // The glyphs need a UTF-8 terminal; without a UTF-8 locale, assume one anyway.
@@ -36,6 +52,7 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   screen_ = newterm(term, out, in);
   if (!screen_) return;
   set_term(screen_);
+  g_current = screen_;
   noecho();
   nonl();
   leaveok(stdscr, FALSE);
@@ -44,7 +61,8 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   // A frame is drawn whole: no looking for typeahead (two poll() calls a frame)
   // and no update cut short by it.
   typeahead(-1);
-  if (has_colors()) {
+  colors_ = has_colors();
+  if (colors_) {
     start_color();
     sixteen_ = COLORS >= 16 && COLOR_PAIRS > 128;
     for (int back = 0; back < 8; ++back)
@@ -61,7 +79,7 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
 CursesConsole::~CursesConsole() { End(); }
 
 int CursesConsole::PairFor(uint8_t attr) const {
-  if (!has_colors()) return 0;
+  if (!colors_) return 0;
   int fore = attr & 15, back = (attr >> 4) & 7;
   if (!sixteen_) fore &= 7;
   return 1 + fore + back * 16;
@@ -73,7 +91,7 @@ void CursesConsole::Draw() {
   for (int r = 1; r <= rows; ++r) {
     const Cell* cells = grid.RowCells(r);
     Cell* drawn = drawn_[r - 1].data();
-    if (!redraw_all_ && std::equal(cells, cells + cols, drawn)) continue;
+    if (!redraw_all_ && SameCells(cells, drawn, cols)) continue;
     for (int c = 1; c <= cols; ++c) {
       const Cell& cell = cells[c - 1];
       if (!redraw_all_ && cell == drawn[c - 1]) continue;
@@ -82,7 +100,7 @@ void CursesConsole::Draw() {
       attr_t a = A_NORMAL;
       if ((cell.attr & 8) && !sixteen_) a |= A_BOLD;
       if (cell.attr & 0x80) a |= A_BLINK;
-      if (!has_colors() && ((cell.attr >> 4) & 7) != 0) a |= A_REVERSE;
+      if (!colors_ && ((cell.attr >> 4) & 7) != 0) a |= A_REVERSE;
       cchar_t cc;
       setcchar(&cc, wch, a, static_cast<short>(PairFor(cell.attr)), nullptr);
       mvadd_wch(r - 1, c - 1, &cc);  // the bottom-right cell may report ERR; it is drawn
@@ -119,14 +137,14 @@ void CursesConsole::Update() {
 
 void CursesConsole::Present() {
   if (!screen_ || suspended_) return;
-  set_term(screen_);
+  MakeCurrent();
   FollowSize();
   if (Changed()) Update();
 }
 
 double CursesConsole::PresentFrame(double now) {
   if (!screen_ || suspended_) return std::numeric_limits<double>::infinity();
-  set_term(screen_);
+  MakeCurrent();
   if (now >= last_size_check_ + kFrameSeconds) {
     last_size_check_ = now;
     FollowSize();
@@ -140,14 +158,14 @@ double CursesConsole::PresentFrame(double now) {
 
 void CursesConsole::Suspend() {
   if (!screen_ || suspended_) return;
-  set_term(screen_);
+  MakeCurrent();
   endwin();
   suspended_ = true;
 }
 
 void CursesConsole::Resume() {
   if (!screen_ || !suspended_) return;
-  set_term(screen_);
+  MakeCurrent();
   suspended_ = false;
   reset_prog_mode();
   clearok(curscr, TRUE);
@@ -158,9 +176,10 @@ void CursesConsole::Resume() {
 
 void CursesConsole::End(bool leave_screen) {
   if (!screen_) return;
-  set_term(screen_);
+  MakeCurrent();
   if (!suspended_) endwin();
   delscreen(screen_);
+  g_current = nullptr;
   screen_ = nullptr;
   if (leave_screen) WriteFrameAsText();
 }

@@ -48,10 +48,12 @@ class CursesConsole {
   void FollowSize();
   void WriteFrameAsText();
   int PairFor(uint8_t attr) const;
+  void MakeCurrent();
 
   const LocalScreen& local_;
   ::screen* screen_ = nullptr;
   bool suspended_ = false;
+  bool colors_ = false;
   bool sixteen_ = false;  // 16 foreground colours of their own, else bright = bold
   uint64_t drawn_version_ = ~uint64_t{0};
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> drawn_{};  // what the terminal shows
