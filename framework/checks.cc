@@ -138,10 +138,15 @@ void IdleCheck(Door& door, float lastActivity) {
 }
 
 double NextIdleDeadline(Door& door, float lastActivity) {
+  const double now = NowSeconds(door);
+  return NextIdleDeadline(door, lastActivity, now, door.platform.clock.Monotonic());
+}
+
+double NextIdleDeadline(Door& door, float lastActivity, double timeOfDay, double monotonic) {
   Session& s = door.session;
-  double idle = IdleSeconds(NowSeconds(door), lastActivity);
+  double idle = IdleSeconds(static_cast<float>(timeOfDay), lastActivity);
   double wait = SecondsToIdleWork(idle, s.IdleLimit, s.LocalMode == kOff1);
-  return door.platform.clock.Monotonic() + wait + kJustPast;
+  return monotonic + wait + kJustPast;
 }
 
 void TogglePrinterKey(Door& door) { ToggleSwitchKey(door, door.session.PrinterFlag); }

@@ -31,6 +31,9 @@ void IdleCheck(Door& door, float lastActivity);
 // LastActivity (the time-out or the next refresh window), so the input wait
 // can sleep until then.
 double NextIdleDeadline(Door& door, float lastActivity);
+// The same from clock readings the caller has just taken (the time of day and
+// the monotonic clock).
+double NextIdleDeadline(Door& door, float lastActivity, double timeOfDay, double monotonic);
 // Key handlers.
 void TogglePrinterKey(Door& door);
 void TogglePageBellKey(Door& door);

@@ -199,6 +199,27 @@ TEST(KeyboardTimeout, ActivityRoundedUpIsNotADayAgo) {
   float last = f.s.LastActivity;
   EXPECT_FALSE(f.Run([&](Door& d) { IdleCheck(d, last); }));
   EXPECT_GT(NextIdleDeadline(f.door, last), f.clock.Monotonic() + 299);
+  // The same from readings the caller took (the time of day not yet rounded).
+  EXPECT_GT(NextIdleDeadline(f.door, last, f.clock.Now().SecondsSinceMidnight(), f.clock.Monotonic()),
+            f.clock.Monotonic() + 299);
+}
+
+// From the caller's clock readings the deadline is the one the door reads itself.
+TEST(IdleWindows, DeadlineFromGivenReadings) {
+  struct { double idle; bool remote; } cases[] = {
+      {0, false}, {0, true}, {49.5, true}, {52, true}, {116, true}, {299, false}, {301, true},
+  };
+  for (const auto& c : cases) {
+    DoorFixture f(At(23, 59, 58));  // the idle times run across midnight
+    if (c.remote) f.UseRemoteSession();
+    else f.UseLocalSession();
+    float last = f.s.LastActivity;
+    f.clock.Advance(c.idle);
+    const double tod = f.clock.Now().SecondsSinceMidnight(), mono = f.clock.Monotonic();
+    const double want = mono + SecondsToIdleWork(c.idle, f.s.IdleLimit, c.remote) + 0.01;
+    EXPECT_NEAR(want, NextIdleDeadline(f.door, last, tod, mono), 0.01) << c.idle << (c.remote ? " remote" : " local");
+    EXPECT_DOUBLE_EQ(NextIdleDeadline(f.door, last), NextIdleDeadline(f.door, last, tod, mono)) << c.idle;
+  }
 }
 
 TEST(KeyboardTimeout, CallerSeesTheMessageCentred) {

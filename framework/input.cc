@@ -183,7 +183,7 @@ void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, i
     if (s.LocalMode == kOff1 && port.ComCharsWaiting()) continue;
     const double mono = clock.Monotonic();
     double deadline = InputDeadline(mono, now, start, timeLimit);
-    deadline = std::min(deadline, NextIdleDeadline(door, s.LastActivity));
+    deadline = std::min(deadline, NextIdleDeadline(door, s.LastActivity, now, mono));
     deadline = std::min(deadline, NextTickTime(door));
     clock.WaitUntil(std::max(deadline, mono + kMinWait));
   }
