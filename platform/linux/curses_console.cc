@@ -50,9 +50,9 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
   out_fd_ = fileno(out);
   screen_ = newterm(term, out, in);
+  g_current = nullptr;  // newterm changes the current screen (failing, it may too): set again on next use
   if (!screen_) return;
-  set_term(screen_);
-  g_current = screen_;
+  MakeCurrent();
   noecho();
   nonl();
   leaveok(stdscr, FALSE);
