@@ -27,14 +27,13 @@
 #include "framework/dos_text.h"
 #include "platform/fakes/host_files.h"
 #include "tests/e2e/e2e_util.h"
+#include "tests/e2e/remote_door.h"
 
 extern char** environ;
 
 namespace folvane::e2e {
 namespace {
 
-const std::string kProbe = "\x1b[6n";
-const std::string kCursorReport = "\x1b[1;1R";
 const std::string kMenuPrompt = "[#]Number to read, [Q]uit back to BBS, [G]oodbye (Log-off) >";
 constexpr uid_t kNobody = 65534;
 
@@ -85,51 +84,14 @@ bool Exists(const std::string& path) {
 }
 
 // The door, headless (stdin and stdout /dev/null), its caller on a pty.
-class HeadlessDoor {
+class HeadlessDoor : public Door {
  public:
-  HeadlessDoor(const Tree& tree, const std::string& line) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "TESSALY_", 8) != 0) env.push_back(*e);
-    env.push_back("TESSALY_DRIVE_C=" + tree.Dir());
-    env.push_back("TESSALY_COM1=" + line);
-    env.push_back("TESSALY_ATTACH_DIR=" + tree.Sockets());
-    env.push_back("TESSALY_LOG=" + (tree.tmp / "diag.log"));
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string binary = Binary(), config = "C:\\FOLVANE.CFG", dir = tree.Dir(), err = tree.tmp / "stderr.txt";
-    char* argv[] = {binary.data(), config.data(), nullptr};
-    pid_ = fork();
-    if (pid_ == 0) {
-      setsid();
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      dup2(e, 2);
-      for (int fd = 3; fd < 1024; ++fd) close(fd);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      execve(binary.c_str(), argv, envp.data());
-      _exit(127);
-    }
-  }
-  ~HeadlessDoor() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  // The exit status, or -1 after `seconds`.
-  int Wait(double seconds) {
-    int code = WaitForExit(pid_, seconds);
-    if (code >= 0) pid_ = -1;
-    return code;
-  }
-
- private:
-  pid_t pid_ = -1;
+  HeadlessDoor(const Tree& tree, const std::string& line)
+      : Door(tree.tmp.path(), "C:\\FOLVANE.CFG",
+             {{"TESSALY_COM1=" + line, "TESSALY_ATTACH_DIR=" + tree.Sockets(),
+               "TESSALY_LOG=" + (tree.tmp / "diag.log")},
+              "",
+              -1}) {}
 };
 
 // Text with its CSI sequences (ESC [ ... final byte) taken out.

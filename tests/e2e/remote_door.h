@@ -104,19 +104,21 @@ struct Launch {
 // The running door; killed if a test leaves it behind.
 class Door {
  public:
-  Door(const Tree& tree, const Launch& how) {
+  Door(const Tree& tree, const Launch& how) : Door(tree.dir, (tree.dir / "FOLVANE.CFG").string(), how) {}
+  // The door on `config` in the file tree at `dir` (its drive C: and working
+  // directory); its standard error is appended to dir/stderr.txt.
+  Door(const fs::path& tree_dir, std::string config, const Launch& how) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "TESSALY_", 8) != 0) env.push_back(*e);
-    env.push_back("TESSALY_DRIVE_C=" + tree.dir.string());
+    env.push_back("TESSALY_DRIVE_C=" + tree_dir.string());
     for (const auto& e : how.env) env.push_back(e);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string binary = FOLVANE_BINARY;
-    std::string config = (tree.dir / "FOLVANE.CFG").string();
-    std::string dir = tree.dir.string();
-    std::string err = (tree.dir / "stderr.txt").string();
+    std::string dir = tree_dir.string();
+    std::string err = (tree_dir / "stderr.txt").string();
     char* argv[] = {binary.data(), config.data(), nullptr};
     long max_fd = std::min(sysconf(_SC_OPEN_MAX), 4096L);
 
@@ -131,7 +133,7 @@ class Door {
       }
       dup2(in, 0);
       dup2(in, 1);
-      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
       dup2(e, 2);
       if (how.line_fd >= 0) dup2(how.line_fd, 3);
       for (long fd = how.line_fd >= 0 ? 4 : 3; fd < max_fd; ++fd) close(static_cast<int>(fd));
