@@ -15,6 +15,7 @@
 
 #include "dropfiles/putsys.h"
 #include "framework/door.h"
+#include "framework/text_forms.h"
 #include "fuzz/fuzz_tree.h"
 #include "platform/fakes/fake_platform.h"
 #include "platform/fakes/host_files.h"
@@ -26,12 +27,6 @@ namespace {
 std::string Record(std::string text) {
   text.resize(62, ' ');
   return text + "\r\n";
-}
-
-std::string BlanksTrimmed(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 }  // namespace
@@ -84,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string records =
       Record("      Logged off from (" + title + ")") +
       Record("      Minutes Used:" + std::string(minutes < 0 ? "" : " ") + std::to_string(minutes)) +
-      Record(when + std::to_string(node) + ") " + BlanksTrimmed(name) + " Off Normally") + Record(std::string(62, '*'));
+      Record(when + std::to_string(node) + ") " + Trim(name) + " Off Normally") + Record(std::string(62, '*'));
   const std::string log = ReadHostFile(logPath);
   const size_t whole = old.size() / 64 * 64;
   if (log == old.substr(0, whole) + records || log == old + records) return 0;
