@@ -47,8 +47,8 @@ TEST(LineDescriptors, TheHostsLineStaysOutOfTheSysopsShell) {
   ASSERT_TRUE(console.WaitFor("min left", 20));
   console.Keys({"F5"});
   ASSERT_TRUE(console.WaitFor("sh>", 10));
-  console.Keys({"ls /proc/$$/fd | tr '\\n' ' ' > fds.txt; echo listed", "Enter"});
-  ASSERT_TRUE(console.WaitFor("listed", 10));
+  console.Keys({"ls /proc/$$/fd | tr '\\n' ' ' > fds.txt; echo listed-$((6*7))", "Enter"});
+  ASSERT_TRUE(console.WaitFor("listed-42", 10));  // the output, not the echo of the typed line
   std::set<std::string> fds;
   std::istringstream listed(ReadHostFile(dir / "fds.txt"));
   for (std::string fd; listed >> fd;) fds.insert(fd);
