@@ -73,6 +73,12 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   }
   // The modes as they are now are the program's; endwin gives the shell's back.
   def_prog_mode();
+  // Until a screen has once been left and taken up again, ncurses writes its
+  // output out after every cursor move; from then on a frame is one write.
+  // Nothing is drawn yet: the terminal only sees the screen set up, left
+  // and set up again (cleared).
+  endwin();
+  refresh();
   getmaxyx(stdscr, rows_, cols_);
 }
 
