@@ -353,12 +353,14 @@ void Paging() {
   size_t prompts = 0;
   for (size_t at = record.find(kContinueEnd); at != std::string::npos; at = record.find(kContinueEnd, at + 1)) ++prompts;
 
-  std::vector<double> th, tc, tr, cpu_h, cpu_c;
+  std::vector<double> th, tc, tr, cpu_h, cpu_c, cpu_r;
   for (int i = 0; i < kRounds; ++i) {
     ProcStat h0 = Stat(headless.pid);
     double a = PageOnce(ch, record.size());
     ProcStat h1 = Stat(headless.pid);
+    ProcStat r0 = Stat(ref.pid);
     double b = PageOnce(cr, record.size());
+    ProcStat r1 = Stat(ref.pid);
     ProcStat c0 = Stat(attached.pid);
     double c = PageOnce(cc, record.size());
     ProcStat c1 = Stat(attached.pid);
@@ -369,12 +371,13 @@ void Paging() {
     tc.push_back(c);
     cpu_h.push_back(h1.cpu - h0.cpu);
     cpu_c.push_back(c1.cpu - c0.cpu);
+    cpu_r.push_back(r1.cpu - r0.cpu);
   }
   Spread h = SpreadOf(th), r = SpreadOf(tr), c = SpreadOf(tc);
   std::printf("paging a %.1f MB issue (%zu bytes sent, %zu prompts), min / median / max over %d interleaved runs:\n",
               mb, record.size(), prompts, kRounds);
   std::printf("  headless  %s (CPU %s)\n", Show(h, 1e3, "ms", 1).c_str(), Show(SpreadOf(cpu_h), 1e3, "ms", 1).c_str());
-  std::printf("  reference %s\n", Show(r, 1e3, "ms", 1).c_str());
+  std::printf("  reference %s (CPU %s)\n", Show(r, 1e3, "ms", 1).c_str(), Show(SpreadOf(cpu_r), 1e3, "ms", 1).c_str());
   std::printf("  console   %s (CPU %s; %zu bytes drawn)\n", Show(c, 1e3, "ms", 1).c_str(),
               Show(SpreadOf(cpu_c), 1e3, "ms", 1).c_str(), screen.Bytes());
   std::printf("  headless / reference %.2fx; console / headless %.2fx\n", h.median / r.median, c.median / h.median);
