@@ -1,6 +1,8 @@
 #include "platform/fakes/host_files.h"
 
+#include <pty.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,16 @@ TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
   std::filesystem::remove_all(path_, ec);
+}
+
+PtyPair::PtyPair() {
+  char buf[256];
+  if (openpty(&master, &slave, buf, nullptr, nullptr) == 0) name = buf;
+}
+
+PtyPair::~PtyPair() {
+  if (master >= 0) close(master);
+  if (slave >= 0) close(slave);
 }
 
 std::string ReadHostFile(const std::string& path) {

@@ -1,4 +1,4 @@
-// Test helpers on the host's file system: a temporary directory, whole-file
+// Test helpers on the host: a temporary directory, a pty pair, whole-file
 // reads and writes, and the error code a call fails with.
 #pragma once
 
@@ -18,6 +18,18 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// A pty pair, both sides closed at the end unless set to -1 before; the test
+// is on the master side. ok() is false when no pty could be had.
+struct PtyPair {
+  int master = -1, slave = -1;
+  std::string name;  // the slave's device
+  PtyPair();
+  ~PtyPair();
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+  bool ok() const { return master >= 0; }
 };
 
 std::string ReadHostFile(const std::string& path);

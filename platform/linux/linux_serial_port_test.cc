@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -17,6 +16,7 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/fakes/host_files.h"
 #include "platform/linux/signals.h"
 #include "platform/run_time_error.h"
 
@@ -28,18 +28,7 @@ const std::string kProbe = "\x1b[6n";
 const std::string kTelnetOpening("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
 
 // A pty pair; the test is the caller on the master side.
-struct Pty {
-  int master = -1, slave = -1;
-  std::string name;
-  Pty() {
-    char buf[256];
-    if (openpty(&master, &slave, buf, nullptr, nullptr) == 0) name = buf;
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
-  bool ok() const { return master >= 0; }
+struct Pty : PtyPair {
   void Write(std::string_view s) const { ASSERT_EQ(static_cast<ssize_t>(s.size()), write(master, s.data(), s.size())); }
   // Everything the door sent within a short while.
   std::string ReadSome(int ms = 200) const {

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fakes/host_files.h"
 #include "tests/e2e/e2e_util.h"
 
 extern char** environ;
@@ -195,19 +195,6 @@ class Caller {
   int fd_;
   std::string seen_;
   size_t mark_ = 0;
-};
-
-struct PtyPair {
-  int master = -1, slave = -1;
-  std::string name;
-  PtyPair() {
-    char buf[256];
-    if (openpty(&master, &slave, buf, nullptr, nullptr) == 0) name = buf;
-  }
-  ~PtyPair() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
 };
 
 // Answers the probe and waits for the menu prompt.
