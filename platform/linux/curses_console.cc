@@ -20,6 +20,7 @@
 
 #include "platform/charset.h"
 #include "platform/key_decoder.h"
+#include "platform/linux/signals.h"
 
 namespace folvane {
 namespace {
@@ -118,7 +119,6 @@ void CursesConsole::Draw() {
 }
 
 void CursesConsole::FollowSize() {
-  // Follow a resized terminal (SIGWINCH is only seen by ncurses' own reads).
   winsize ws;
   if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
       (ws.ws_row != rows_ || ws.ws_col != cols_)) {
@@ -151,7 +151,9 @@ void CursesConsole::Present() {
 double CursesConsole::PresentFrame(double now) {
   if (!screen_ || suspended_) return std::numeric_limits<double>::infinity();
   MakeCurrent();
-  if (now >= last_size_check_ + kFrameSeconds) {
+  // A resize of the program's own terminal is signalled; one it is not the
+  // controlling terminal of (an attached console) is looked for now and then.
+  if (TakeResizeNotice() || now >= last_size_check_ + kSizeCheckSeconds) {
     last_size_check_ = now;
     FollowSize();
   }

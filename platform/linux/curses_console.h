@@ -42,6 +42,7 @@ class CursesConsole {
 
  private:
   static constexpr double kFrameSlack = 0.001;       // a timer's wake-up may come this early
+  static constexpr double kSizeCheckSeconds = 0.5;  // without a SIGWINCH
   bool Changed() const;
   void Update();
   void Draw();

@@ -117,6 +117,7 @@ bool LinuxPlatform::BringUpConsole(int in_fd, int out_fd, bool own_fd, const cha
     out_file_ = stdout;
   }
   if (in_file_ && out_file_) {
+    InstallConsoleSignals();
     const LocalScreen& shown = view_ ? view_->View() : screen_;
     mirror_ = std::make_unique<CursesConsole>(shown, in_file_, out_file_, term);
     if (!mirror_->Ok()) mirror_.reset();  // an unknown terminal type: keys still work
@@ -139,6 +140,7 @@ void LinuxPlatform::TakeDownConsole(bool leave_screen) {
   if (keyboard_.Keys()) keyboard_.Keys()->RestoreModes();
   if (mirror_) mirror_->End(leave_screen);
   mirror_.reset();
+  RemoveConsoleSignals();
   // The keyboard stops watching before its descriptor goes.
   keyboard_.Set(nullptr, false);
   if (own_fd_) {
@@ -212,6 +214,7 @@ void LinuxPlatform::Present() {
 }
 
 double LinuxPlatform::PresentFrame() {
+  if (TakeStopRequest()) StopWithTheConsole();
   if (!mirror_ || shut_down_) return std::numeric_limits<double>::infinity();
   const double now = clock_.Monotonic();
   if (view_) {
@@ -234,6 +237,17 @@ void LinuxPlatform::Shutdown() {
   shut_down_ = true;
   // The socket goes with the session.
   attach_.reset();
+}
+
+void LinuxPlatform::StopWithTheConsole() {
+  // The terminal goes back as the shell had it while the program is stopped,
+  // and is taken up again (redrawn) when it is continued.
+  Present();
+  if (keyboard_.Keys()) keyboard_.Keys()->RestoreModes();
+  if (mirror_) mirror_->Suspend();
+  StopAsAsked();
+  if (mirror_) mirror_->Resume();
+  if (keyboard_.Keys()) keyboard_.Keys()->MakeRaw();
 }
 
 bool LinuxPlatform::RunShell() {

@@ -91,6 +91,8 @@ class LinuxPlatform {
   // The before-wait hook: a frame when one is due; returns when a held-back one is.
   double PresentFrame();
   bool RunShell();
+  // A SIGTSTP with a console: the terminal handed back, stopped, taken up again.
+  void StopWithTheConsole();
   // The console on a terminal: the mirror (term: its type, null for $TERM)
   // and the raw keys. False when ncurses cannot draw on it (the keys still work).
   bool BringUpConsole(int in_fd, int out_fd, bool own_fd, const char* term);

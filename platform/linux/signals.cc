@@ -12,6 +12,8 @@ namespace {
 
 volatile sig_atomic_t g_raised = 0;
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_stop_asked = 0;
 
 void OnLineSignal(int signo) {
   int saved = errno;
@@ -22,6 +24,17 @@ void OnLineSignal(int signo) {
     (void)n;
   }
   errno = saved;
+}
+
+void OnResize(int) { g_resized = 1; }
+void OnStop(int) { g_stop_asked = 1; }
+
+void SetHandler(int signo, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a wait in progress returns
+  sigaction(signo, &sa, nullptr);
 }
 
 }  // namespace
@@ -49,6 +62,47 @@ void DrainLineSignalPipe() {
   char buf[64];
   while (read(g_pipe[0], buf, sizeof buf) > 0) {
   }
+}
+
+void InstallConsoleSignals() {
+  SetHandler(SIGWINCH, OnResize);
+  SetHandler(SIGTSTP, OnStop);
+}
+
+void RemoveConsoleSignals() {
+  // A stop asked for while there was a console is still carried out.
+  SetHandler(SIGWINCH, SIG_DFL);
+  SetHandler(SIGTSTP, SIG_DFL);
+  if (g_stop_asked) {
+    g_stop_asked = 0;
+    raise(SIGTSTP);
+  }
+}
+
+bool TakeResizeNotice() {
+  if (!g_resized) return false;
+  g_resized = 0;
+  return true;
+}
+
+bool TakeStopRequest() {
+  if (!g_stop_asked) return false;
+  g_stop_asked = 0;
+  return true;
+}
+
+void StopAsAsked() {
+  struct sigaction dfl {}, ours {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t tstp, old;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, &old);
+  raise(SIGTSTP);  // returns on SIGCONT, or at once where the kernel discards it (an orphaned group)
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  sigaction(SIGTSTP, &ours, nullptr);
 }
 
 void ClearLineSignalForTest() {

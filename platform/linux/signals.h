@@ -14,6 +14,20 @@ int LineSignalFd();
 int LineSignalRaised();
 // Empties the self-pipe; the flag stays raised.
 void DrainLineSignalPipe();
+// The console's SIGWINCH and SIGTSTP, installed before ncurses starts so that
+// it leaves both to the program (ncurses only catches a signal still at its
+// default, and then brackets every update with a pair of sigaction calls).
+// Each handler only sets a flag; a wait in progress returns (EINTR) and the
+// clock's before-wait hook takes the flag. Remove puts both back to their
+// defaults, carrying out a stop that was asked for and not yet taken.
+void InstallConsoleSignals();
+void RemoveConsoleSignals();
+// True once after a SIGWINCH.
+bool TakeResizeNotice();
+// True once after a SIGTSTP.
+bool TakeStopRequest();
+// Stops the process as SIGTSTP's default would; returns when it is continued.
+void StopAsAsked();
 // For tests: forgets a raised signal.
 void ClearLineSignalForTest();
 

@@ -173,6 +173,10 @@ void Tmux::Keys(const std::vector<std::string>& keys) {
   T(args);
 }
 
+void Tmux::Resize(int columns, int rows) {
+  T("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 bool Tmux::WaitExit(double timeout_s) { return WaitFor("__EXITED__", timeout_s); }
 
 }  // namespace folvane::e2e

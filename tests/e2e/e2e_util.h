@@ -57,6 +57,8 @@ class Tmux {
   bool WaitFor(const std::string& text, double timeout_s);
   // tmux send-keys arguments, e.g. {"1", "Enter"} or {"F8"}.
   void Keys(const std::vector<std::string>& keys);
+  // Resizes the window (the program in it gets SIGWINCH).
+  void Resize(int columns, int rows);
   // Waits until the window's program has ended; false after timeout_s.
   bool WaitExit(double timeout_s);
 

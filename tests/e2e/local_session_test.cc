@@ -114,5 +114,61 @@ TEST_F(TerminalSession, F8EndsWithTheFarewell) {
   EXPECT_EQ(1u, DosTextLines(ReadHostFile(dir / "MAG.LOG")).size());
 }
 
+TEST_F(TerminalSession, FollowsTheTerminalsSizeWhileIdle) {
+  ASSERT_TRUE(tmux->WaitFor("min left", 15));
+  // 20 rows: the door draws the top 20 of its 25, so the title stays on row 2
+  // and the prompt is the last row. Left to itself, the terminal would have
+  // moved the top rows out and kept the status bar.
+  tmux->Resize(80, 20);
+  auto shows = [&](size_t row, const std::string& text) {
+    auto screen = tmux->Screen();
+    return screen.size() > row && screen[row].find(text) != std::string::npos;
+  };
+  auto waitFor = [&](auto done) {
+    for (int i = 0; i < 100 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+  };
+  EXPECT_TRUE(waitFor([&] { return shows(1, "The Folvane Gazette") && shows(19, "min left"); }))
+      << "row 2 and row 20 after the window shrank";
+  tmux->Resize(80, 25);
+  EXPECT_TRUE(waitFor([&] { return shows(24, "HOME=Help"); })) << "the status bar is back on row 25";
+  tmux->Keys({"q", "Enter"});
+  ASSERT_TRUE(tmux->WaitExit(15));
+}
+
+// Under a shell with job control, a SIGTSTP hands the terminal back to the
+// shell; continued, the door takes it up again with its keys as they were.
+TEST(TerminalJobControl, StoppedAndContinuedFromTheShell) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  CopyDemo(dir.path());
+  Tmux tmux("PS1='ready> ' sh -i", dir.path());
+  ASSERT_TRUE(tmux.ok());
+  ASSERT_TRUE(tmux.WaitFor("ready>", 10));
+  tmux.Keys({"SHELL=/bin/sh TESSALY_DRIVE_C=" + dir.path() + " sh -c 'echo $$ >door.pid; exec " + Binary() +
+                 " C:\\FOLVANE.CFG'",
+             "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("min left", 15));
+  const int pid = std::atoi(ReadHostFile(dir / "door.pid").c_str());
+  ASSERT_GT(pid, 1);
+
+  ASSERT_EQ(0, kill(pid, SIGTSTP));
+  ASSERT_TRUE(tmux.WaitFor("Stopped", 10)) << "the shell has the terminal while the door is stopped";
+  EXPECT_FALSE(tmux.WaitFor("HOME=Help", 0.2)) << "the door's screen was left";
+  tmux.Keys({"fg", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("HOME=Help", 10)) << "the door's screen is drawn again";
+  // One key, no Enter: the keyboard is raw again, so the door sees and echoes it.
+  tmux.Keys({"1"});
+  ASSERT_TRUE(tmux.WaitFor("(Log-off) >  1", 10));
+  tmux.Keys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Winter on the wire", 10));
+  tmux.Keys({"e"});
+  ASSERT_TRUE(tmux.WaitFor("min left", 10));
+  tmux.Keys({"q", "Enter"});
+  tmux.Keys({"echo ended-$((6*7))", "Enter"});
+  ASSERT_TRUE(tmux.WaitFor("ended-42", 15)) << "the door ended and the shell has the terminal";
+  EXPECT_EQ(2u, DosTextLines(ReadHostFile(dir / "MAG.LOG")).size());
+}
+
 }  // namespace
 }  // namespace folvane::e2e
