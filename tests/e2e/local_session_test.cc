@@ -161,10 +161,13 @@ TEST(TerminalJobControl, StoppedAndContinuedFromTheShell) {
   tmux.Keys({"1"});
   ASSERT_TRUE(tmux.WaitFor("(Log-off) >  1", 10));
   tmux.Keys({"Enter"});
-  ASSERT_TRUE(tmux.WaitFor("Winter on the wire", 10));
+  ASSERT_TRUE(tmux.WaitFor("<E> to Exit", 10));
   tmux.Keys({"e"});
   ASSERT_TRUE(tmux.WaitFor("min left", 10));
   tmux.Keys({"q", "Enter"});
+  // Keys typed before the door has gone would be the door's.
+  for (int i = 0; i < 150 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_NE(0, kill(pid, 0)) << "the door is still running";
   tmux.Keys({"echo ended-$((6*7))", "Enter"});
   ASSERT_TRUE(tmux.WaitFor("ended-42", 15)) << "the door ended and the shell has the terminal";
   EXPECT_EQ(2u, DosTextLines(ReadHostFile(dir / "MAG.LOG")).size());
