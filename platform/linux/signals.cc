@@ -33,7 +33,7 @@ void SetHandler(int signo, void (*handler)(int)) {
   struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a wait in progress returns
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR and the flag is seen
   sigaction(signo, &sa, nullptr);
 }
 
@@ -42,15 +42,8 @@ void SetHandler(int signo, void (*handler)(int)) {
 void InstallLineSignals() {
   if (g_pipe[0] >= 0) return;
   if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_pipe[0] = g_pipe[1] = -1;
-  struct sigaction sa {};
-  sa.sa_handler = OnLineSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR and the flag is seen
-  for (int signo : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) sigaction(signo, &sa, nullptr);
-  struct sigaction ign {};
-  ign.sa_handler = SIG_IGN;
-  sigemptyset(&ign.sa_mask);
-  sigaction(SIGPIPE, &ign, nullptr);
+  for (int signo : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) SetHandler(signo, OnLineSignal);
+  SetHandler(SIGPIPE, SIG_IGN);
 }
 
 int LineSignalFd() { return g_pipe[0]; }
