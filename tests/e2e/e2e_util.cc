@@ -158,10 +158,19 @@ std::vector<std::string> Tmux::Screen() {
 std::string Tmux::ScreenWithColours() { return T("capture-pane -p -e -t 0"); }
 
 bool Tmux::WaitFor(const std::string& text, double timeout_s) {
+  return WaitUntil(
+      [&](const std::vector<std::string>& rows) {
+        for (const auto& row : rows)
+          if (row.find(text) != std::string::npos) return true;
+        return false;
+      },
+      timeout_s);
+}
+
+bool Tmux::WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done, double timeout_s) {
   double end = Now() + timeout_s;
   while (Now() < end) {
-    for (const auto& row : Screen())
-      if (row.find(text) != std::string::npos) return true;
+    if (done(Screen())) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class Tmux {
   std::string ScreenWithColours();
   // Waits until some row holds text; false after timeout_s.
   bool WaitFor(const std::string& text, double timeout_s);
+  // Waits until done(screen rows) holds; false after timeout_s.
+  bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done, double timeout_s);
   // tmux send-keys arguments, e.g. {"1", "Enter"} or {"F8"}.
   void Keys(const std::vector<std::string>& keys);
   // Resizes the window (the program in it gets SIGWINCH).

@@ -120,18 +120,15 @@ TEST_F(TerminalSession, FollowsTheTerminalsSizeWhileIdle) {
   // and the prompt is the last row. Left to itself, the terminal would have
   // moved the top rows out and kept the status bar.
   tmux->Resize(80, 20);
-  auto shows = [&](size_t row, const std::string& text) {
-    auto screen = tmux->Screen();
-    return screen.size() > row && screen[row].find(text) != std::string::npos;
+  auto shows = [](const std::vector<std::string>& rows, size_t row, const std::string& text) {
+    return rows.size() > row && rows[row].find(text) != std::string::npos;
   };
-  auto waitFor = [&](auto done) {
-    for (int i = 0; i < 100 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return done();
-  };
-  EXPECT_TRUE(waitFor([&] { return shows(1, "The Folvane Gazette") && shows(19, "min left"); }))
+  EXPECT_TRUE(tmux->WaitUntil(
+      [&](const auto& rows) { return shows(rows, 1, "The Folvane Gazette") && shows(rows, 19, "min left"); }, 2))
       << "row 2 and row 20 after the window shrank";
   tmux->Resize(80, 25);
-  EXPECT_TRUE(waitFor([&] { return shows(24, "HOME=Help"); })) << "the status bar is back on row 25";
+  EXPECT_TRUE(tmux->WaitUntil([&](const auto& rows) { return shows(rows, 24, "HOME=Help"); }, 2))
+      << "the status bar is back on row 25";
   tmux->Keys({"q", "Enter"});
   ASSERT_TRUE(tmux->WaitExit(15));
 }
