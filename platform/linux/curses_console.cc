@@ -4,13 +4,12 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
 #include <curses.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <langinfo.h>
+#include <sys/ioctl.h>
+#include <wchar.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstring>
 #include <limits>
@@ -21,6 +20,7 @@
 #include "platform/charset.h"
 #include "platform/key_decoder.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/terminal_write.h"
 
 namespace folvane {
 namespace {
@@ -36,6 +36,30 @@ bool SameCells(const Cell* a, const Cell* b, int n) { return std::memcmp(a, b, n
 
 // The screen ncurses works on now: set_term() is only called to change it.
 ::screen* g_current = nullptr;
+
+// A capability's text without its padding ("$<5>"): today's terminals need no delays.
+std::string Capability(const char* name) {
+  const char* cap = tigetstr(name);
+  if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) return {};
+  std::string out;
+  for (std::string_view s = cap; !s.empty();) {
+    size_t pad = s.find("$<");
+    size_t end = pad == std::string_view::npos ? pad : s.find('>', pad);
+    if (end == std::string_view::npos) {
+      out += s;
+      break;
+    }
+    out += s.substr(0, pad);
+    s.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+void AppendNumber(std::string& out, int n) {
+  char buf[12];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, r.ptr);
+}
 
 }  // namespace
 
@@ -81,6 +105,34 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   endwin();
   refresh();
   getmaxyx(stdscr, rows_, cols_);
+  direct_ = ReadSequences();
+}
+
+bool CursesConsole::ReadSequences() {
+  // Writing the last column must leave the cursor there (or the terminal
+  // must not wrap at all), or a full bottom row would scroll the screen.
+  if (tigetflag("am") > 0 && tigetflag("xenl") <= 0) return false;
+  // Attributes the terminal cannot show with colours are curses' to leave out.
+  constexpr int kReverse = 4, kBlink = 8, kBold = 32;
+  if (colors_ && tigetnum("ncv") > 0 && (tigetnum("ncv") & (kReverse | kBlink | kBold)) != 0) return false;
+  cup_ = Capability("cup");
+  clear_ = Capability("clear");
+  sgr0_ = Capability("sgr0");
+  setaf_ = Capability("setaf");
+  setab_ = Capability("setab");
+  if (cup_.empty() || clear_.empty() || sgr0_.empty() || (colors_ && (setaf_.empty() || setab_.empty())))
+    return false;
+  // An address given as raw bytes may hold a NUL, which tiparm's text cannot.
+  if (cup_.find("%c") != std::string::npos) return false;
+  bold_ = Capability("bold");
+  blink_ = Capability("blink");
+  rev_ = Capability("rev");
+  civis_ = Capability("civis");
+  cnorm_ = Capability("cnorm");
+  bel_ = Capability("bel");
+  ansi_address_ = cup_ == "\x1b[%i%p1%d;%p2%dH";
+  for (int ch = 0; ch < 256; ++ch) narrow_[ch] = wcwidth(static_cast<wchar_t>(Cp437ToUnicode(ch))) == 1;
+  return true;
 }
 
 CursesConsole::~CursesConsole() { End(); }
@@ -118,6 +170,86 @@ void CursesConsole::Draw() {
   move(local_.Row() - 1 < rows_ ? local_.Row() - 1 : rows_ - 1, local_.Column() - 1 < cols_ ? local_.Column() - 1 : cols_ - 1);
 }
 
+void CursesConsole::AppendAddress(std::string& out, int row, int column) const {
+  if (!ansi_address_) {
+    out += tiparm(cup_.c_str(), row, column);
+    return;
+  }
+  out += "\x1b[";
+  AppendNumber(out, row + 1);
+  out += ';';
+  AppendNumber(out, column + 1);
+  out += 'H';
+}
+
+const std::string& CursesConsole::AttrSequence(uint8_t attr) {
+  std::string& seq = attr_seq_[attr];
+  if (attr_seq_built_[attr]) return seq;
+  attr_seq_built_[attr] = true;
+  const int fore = attr & 15, back = (attr >> 4) & 7;
+  seq = sgr0_;
+  if ((attr & 8) && !sixteen_) seq += bold_;
+  if (attr & 0x80) seq += blink_;
+  if (!colors_ && back != 0) seq += rev_;
+  if (colors_) {
+    seq += tiparm(setaf_.c_str(), kPcToCurses[fore & 7] + ((fore & 8) && sixteen_ ? 8 : 0));
+    seq += tiparm(setab_.c_str(), kPcToCurses[back]);
+  }
+  return seq;
+}
+
+// The cells that changed, each run of them after its cursor address, in one
+// write; the frame ends with the attributes back at normal, as curses leaves them.
+void CursesConsole::DrawDirect() {
+  const TextGrid& grid = local_.Grid();
+  const int rows = std::min(kScreenRows, rows_), cols = std::min(kScreenColumns, cols_);
+  std::string& out = frame_;
+  out.clear();
+  const bool all = redraw_all_;
+  if (all) out += clear_;
+  int shown_attr = -1;  // normal
+  for (int r = 1; r <= rows; ++r) {
+    const Cell* cells = grid.RowCells(r);
+    Cell* drawn = drawn_[r - 1].data();
+    if (!all && SameCells(cells, drawn, cols)) continue;
+    int at = -1;  // the terminal cursor's column, while it is known
+    for (int c = 1; c <= cols; ++c) {
+      const Cell& cell = cells[c - 1];
+      if (!all && cell == drawn[c - 1]) continue;
+      drawn[c - 1] = cell;
+      if (c != at) AppendAddress(out, r - 1, c - 1);
+      if (cell.attr != shown_attr) {
+        out += AttrSequence(cell.attr);
+        shown_attr = cell.attr;
+      }
+      AppendUtf8(Cp437ToUnicode(cell.ch), out);
+      at = narrow_[cell.ch] ? c + 1 : -1;
+    }
+  }
+  redraw_all_ = false;
+  if (shown_attr != -1) out += sgr0_;
+  for (; drawn_bells_ < local_.Bells(); ++drawn_bells_) out += bel_;
+  const int visible = local_.CursorVisible() ? 1 : 0;
+  const std::string& toggle = visible ? cnorm_ : civis_;
+  if (visible != cursor_shown_ && !toggle.empty()) {
+    out += toggle;
+    cursor_shown_ = visible;
+  }
+  AppendAddress(out, std::min(local_.Row(), rows_) - 1, std::min(local_.Column(), cols_) - 1);
+  WriteToTerminal(out_fd_, out);
+}
+
+// Curses never drew: it takes the terminal back as it left it, the cursor
+// home, shown and with normal attributes.
+void CursesConsole::HandBackToCurses() {
+  if (!direct_) return;
+  std::string out;
+  if (cursor_shown_ == 0) out += cnorm_;
+  cursor_shown_ = -1;
+  AppendAddress(out, 0, 0);
+  WriteToTerminal(out_fd_, out);
+}
+
 void CursesConsole::FollowSize() {
   winsize ws;
   if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
@@ -136,6 +268,10 @@ bool CursesConsole::Changed() const {
 
 void CursesConsole::Update() {
   drawn_version_ = local_.Version();
+  if (direct_) {
+    DrawDirect();
+    return;
+  }
   Draw();
   for (; drawn_bells_ < local_.Bells(); ++drawn_bells_) beep();
   refresh();
@@ -167,6 +303,7 @@ double CursesConsole::PresentFrame(double now) {
 void CursesConsole::Suspend() {
   if (!screen_ || suspended_) return;
   MakeCurrent();
+  HandBackToCurses();
   endwin();
   suspended_ = true;
 }
@@ -177,6 +314,7 @@ void CursesConsole::Resume() {
   suspended_ = false;
   reset_prog_mode();
   clearok(curscr, TRUE);
+  if (direct_) refresh();  // curses takes the screen up again; the frame is drawn after it
   redraw_all_ = true;
   drawn_version_ = ~uint64_t{0};
   Present();
@@ -185,7 +323,10 @@ void CursesConsole::Resume() {
 void CursesConsole::End(bool leave_screen) {
   if (!screen_) return;
   MakeCurrent();
-  if (!suspended_) endwin();
+  if (!suspended_) {
+    HandBackToCurses();
+    endwin();
+  }
   delscreen(screen_);
   g_current = nullptr;
   screen_ = nullptr;
@@ -224,12 +365,7 @@ void CursesConsole::WriteFrameAsText() {
     text += line;
   }
   // Written straight to the terminal's descriptor: no stream, no copy of it.
-  for (std::string_view left = text; !left.empty();) {
-    ssize_t n = write(out_fd_, left.data(), left.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    left.remove_prefix(static_cast<size_t>(n));
-  }
+  WriteToTerminal(out_fd_, text);
 }
 
 }  // namespace folvane

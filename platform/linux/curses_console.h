@@ -2,11 +2,18 @@
 // the top-left of the terminal, CP437 shown as Unicode, 16 colours on 8
 // backgrounds, blink, the cursor and the bell. It only draws; the keys are
 // read from the descriptor by LinuxKeyboard, never through ncurses.
+//
+// ncurses sets the terminal up and gives it back. The cells that changed are
+// written with the terminal's own sequences as its description gives them
+// (cursor address, attributes, colours), in one write a frame; a terminal
+// whose last column wraps at once (auto margins without the newline glitch)
+// is drawn through curses' own update instead.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "platform/local_screen.h"
 
@@ -46,6 +53,13 @@ class CursesConsole {
   bool Changed() const;
   void Update();
   void Draw();
+  // The terminal's sequences, read once; false when curses must draw.
+  bool ReadSequences();
+  void DrawDirect();
+  void AppendAddress(std::string& out, int row, int column) const;  // 0-based
+  const std::string& AttrSequence(uint8_t attr);
+  // What curses last left on the terminal: the cursor home, the cursor shown.
+  void HandBackToCurses();
   void FollowSize();
   void WriteFrameAsText();
   int PairFor(uint8_t attr) const;
@@ -64,6 +78,16 @@ class CursesConsole {
   int drawn_bells_ = 0;
   int rows_ = 0, cols_ = 0;
   int out_fd_ = -1;
+
+  // Writing frames with the terminal's own sequences.
+  bool direct_ = false;
+  bool ansi_address_ = false;  // cup is ESC [ row ; column H
+  std::string cup_, clear_, sgr0_, bold_, blink_, rev_, setaf_, setab_, civis_, cnorm_, bel_;
+  std::array<std::string, 256> attr_seq_;  // sgr0 and the attribute's modes and colours
+  std::array<bool, 256> attr_seq_built_{};
+  std::array<bool, 256> narrow_{};  // the glyph takes one column
+  int cursor_shown_ = -1;  // -1: not known
+  std::string frame_;
 };
 
 }  // namespace folvane

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include "platform/key_decoder.h"
 #include "platform/linux/linux_clock.h"
 
 #include <atomic>
@@ -29,6 +30,11 @@ class Terminal {
     vt_ = vterm_new(25, 80);
     vterm_set_utf8(vt_, 1);
     vs_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* val, void* user) {
+      if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Terminal*>(user)->cursor_visible_ = val->boolean;
+      return 1;
+    };
+    vterm_screen_set_callbacks(vs_, &callbacks_, this);
     vterm_screen_reset(vs_, 1);
     reader_ = std::thread([this] {
       char buf[4096];
@@ -92,6 +98,7 @@ class Terminal {
     vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
     return pos;
   }
+  bool CursorVisible() const { return cursor_visible_; }
 
  private:
   int master_ = -1, slave_ = -1;
@@ -99,6 +106,8 @@ class Terminal {
   FILE* out_ = nullptr;
   VTerm* vt_;
   VTermScreen* vs_;
+  VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
   std::thread reader_;
   std::atomic<bool> stop_{false};
   std::mutex mu_;
@@ -179,6 +188,91 @@ TEST(CursesConsole, ChangedCellsKeepTheTerminalEqualToTheModel) {
   }
   EXPECT_EQ(11, Index(term.CellAt(2, 40).fg));
   EXPECT_EQ(0, Index(term.CellAt(23, 1).bg));
+}
+
+// Every kind of terminal shows exactly the model after a first frame and
+// after changed cells (a scroll, a bright blinking cell, the bottom-right
+// cell): whether its own sequences draw it, with their padding left out, or
+// curses does (a terminal that wraps at its last column at once).
+TEST(CursesConsole, EachTerminalTypeShowsTheModel) {
+  struct Case {
+    const char* type;
+    bool colours;
+  };
+  for (const Case& k : {Case{"xterm-256color", true}, Case{"xterm", true}, Case{"screen", true},
+                        Case{"linux", true}, Case{"vt100", false}, Case{"ansi", true}}) {
+    SCOPED_TRACE(k.type);
+    Terminal term;
+    LocalScreen screen;
+    screen.SetView(1, 23);
+    for (int r = 1; r <= 23; ++r) {
+      screen.Locate(r, 1);
+      screen.Print("row " + std::to_string(r) + " \xb0\xdb\xc4\x82" + std::string(r, '*'));
+    }
+    screen.PutText(24, 1, "status", AttrFor(0, 7));
+    screen.PutText(25, 75, "edge!", AttrFor(14, 1));
+    CursesConsole con(screen, term.in(), term.out(), k.type);
+    ASSERT_TRUE(con.Ok());
+    con.Present();
+    std::string first = term.Settle();
+    screen.Locate(23, 1);
+    for (int i = 0; i < 3; ++i) screen.NewLine();
+    screen.Print("after the scroll");
+    screen.PutCell(2, 40, 'Z', AttrFor(14 + 16, 4));
+    screen.PutCell(25, 80, '#', AttrFor(12, 2));
+    con.Present();
+    std::string changed = term.Settle();
+    for (int r = 1; r <= 25; ++r) {
+      std::u32string want;
+      for (char c : screen.RowText(r)) want += Cp437ToUnicode(static_cast<uint8_t>(c));
+      EXPECT_EQ(want, term.Text(r, 1, 80)) << "row " << r;
+    }
+    EXPECT_EQ(std::string::npos, (first + changed).find("$<")) << "padding is not for the terminal";
+    EXPECT_TRUE(term.CellAt(2, 40).attrs.blink);
+    if (k.colours) {
+      EXPECT_EQ(k.type == std::string("xterm-256color") ? 11 : 3, Index(term.CellAt(2, 40).fg));
+      EXPECT_EQ(1, Index(term.CellAt(2, 40).bg));  // PC red is terminal colour 1
+      EXPECT_EQ(2, Index(term.CellAt(25, 80).bg));
+    }
+    EXPECT_EQ(22, term.Cursor().row);
+    EXPECT_EQ(16, term.Cursor().col);
+    // One changed cell is one short frame, not the screen again.
+    screen.PutCell(10, 10, 'q', 7);
+    con.Present();
+    EXPECT_LT(term.Settle().size(), 60u);
+    EXPECT_EQ(U'q', term.CellAt(10, 10).chars[0]);
+  }
+}
+
+// The cursor is hidden and shown with the model, and the terminal gets it
+// back shown whenever the console steps aside or ends (on a terminal with no
+// second screen to leave, so that only the console can show it again).
+TEST(CursesConsole, TheCursorFollowsTheModelAndIsGivenBackShown) {
+  Terminal term;
+  LocalScreen screen;
+  screen.ShowCursor(false);
+  CursesConsole con(screen, term.in(), term.out(), "linux");
+  ASSERT_TRUE(con.Ok());
+  con.Present();
+  term.Settle();
+  EXPECT_FALSE(term.CursorVisible());
+  screen.ShowCursor(true);
+  con.Present();
+  term.Settle();
+  EXPECT_TRUE(term.CursorVisible());
+  screen.ShowCursor(false);
+  con.Present();
+  term.Settle();
+  EXPECT_FALSE(term.CursorVisible());
+  con.Suspend();
+  term.Settle();
+  EXPECT_TRUE(term.CursorVisible()) << "the shell gets its cursor";
+  con.Resume();
+  term.Settle();
+  EXPECT_FALSE(term.CursorVisible());
+  con.End();
+  term.Settle();
+  EXPECT_TRUE(term.CursorVisible());
 }
 
 // Before every wait the mirror draws at most one frame per 1/30 s; a frame

@@ -14,26 +14,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/linux/terminal_write.h"
+
 namespace folvane {
 namespace {
 
 constexpr std::string_view kClearConsole = "\x1b[H\x1b[2J";
-
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = write(fd, data.data(), data.size());
-    if (n > 0) {
-      data.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, -1);
-    } else {
-      return;  // the terminal is gone; what it would show is lost with it
-    }
-  }
-}
 
 // Ignores SIGINT and SIGQUIT in the door while the shell runs (its Ctrl-C is
 // its own), and gives the old actions back.
@@ -209,12 +195,12 @@ void Relay(const ShellConsole& console, const OwnTerminal& term, pid_t pid, int 
     }
     if (p[1].revents & POLLIN) {
       ssize_t n = read(term.master, buf, sizeof buf);
-      if (n > 0) WriteAll(console.out_fd, std::string_view(buf, static_cast<size_t>(n)));
+      if (n > 0) WriteToTerminal(console.out_fd, std::string_view(buf, static_cast<size_t>(n)));
     }
     if (p[2].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
       ssize_t n = read(console.in_fd, buf, sizeof buf);
       if (n > 0) {
-        WriteAll(term.master, std::string_view(buf, static_cast<size_t>(n)));
+        WriteToTerminal(term.master, std::string_view(buf, static_cast<size_t>(n)));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         console_open = false;  // the console is gone: the shell is hung up
         kill(pid, SIGHUP);
@@ -225,7 +211,7 @@ void Relay(const ShellConsole& console, const OwnTerminal& term, pid_t pid, int 
   int flags = fcntl(term.master, F_GETFL);
   fcntl(term.master, F_SETFL, flags | O_NONBLOCK);
   for (ssize_t n; (n = read(term.master, buf, sizeof buf)) > 0;)
-    WriteAll(console.out_fd, std::string_view(buf, static_cast<size_t>(n)));
+    WriteToTerminal(console.out_fd, std::string_view(buf, static_cast<size_t>(n)));
 }
 
 bool RunOnItsOwnTerminal(const ShellConsole& console, const std::string& shell, OwnTerminal& term) {
@@ -268,12 +254,12 @@ bool ConsoleNeedsOwnTerminal(int fd) {
 }
 
 bool RunSysopShell(const ShellConsole& console, const std::string& shell) {
-  WriteAll(console.out_fd, kClearConsole);  // the shell starts on a clear screen
+  WriteToTerminal(console.out_fd, kClearConsole);  // the shell starts on a clear screen
   IgnoreInterrupts ignore;
   if (!ConsoleNeedsOwnTerminal(console.in_fd)) return RunOnTheDoorsTerminal(console, shell);
   OwnTerminal term;
   if (term.Open(console.in_fd)) return RunOnItsOwnTerminal(console, shell, term);
-  WriteAll(console.out_fd, "The shell has no job control here (no terminal of its own: " + term.error + ").\r\n");
+  WriteToTerminal(console.out_fd, "The shell has no job control here (no terminal of its own: " + term.error + ").\r\n");
   return RunOnTheDoorsTerminal(console, shell);
 }
 
