@@ -6,8 +6,9 @@
 // ncurses sets the terminal up and gives it back. The cells that changed are
 // written with the terminal's own sequences as its description gives them
 // (cursor address, attributes, colours), in one write a frame; a terminal
-// whose last column wraps at once (auto margins without the newline glitch)
-// is drawn through curses' own update instead.
+// whose last column wraps at once (auto margins without the newline glitch),
+// or whose description lacks those sequences, is drawn through curses' own
+// update instead.
 #pragma once
 
 #include <array>
