@@ -144,7 +144,8 @@ int CursesConsole::PairFor(uint8_t attr) const {
   return 1 + fore + back * 16;
 }
 
-void CursesConsole::Draw() {
+template <class DrawCell>
+void CursesConsole::ForEachChangedCell(DrawCell draw) {
   const TextGrid& grid = local_.Grid();
   const int rows = std::min(kScreenRows, rows_), cols = std::min(kScreenColumns, cols_);
   for (int r = 1; r <= rows; ++r) {
@@ -155,17 +156,23 @@ void CursesConsole::Draw() {
       const Cell& cell = cells[c - 1];
       if (!redraw_all_ && cell == drawn[c - 1]) continue;
       drawn[c - 1] = cell;
-      wchar_t wch[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
-      attr_t a = A_NORMAL;
-      if ((cell.attr & 8) && !sixteen_) a |= A_BOLD;
-      if (cell.attr & 0x80) a |= A_BLINK;
-      if (!colors_ && ((cell.attr >> 4) & 7) != 0) a |= A_REVERSE;
-      cchar_t cc;
-      setcchar(&cc, wch, a, static_cast<short>(PairFor(cell.attr)), nullptr);
-      mvadd_wch(r - 1, c - 1, &cc);  // the bottom-right cell may report ERR; it is drawn
+      draw(r, c, cell);
     }
   }
   redraw_all_ = false;
+}
+
+void CursesConsole::Draw() {
+  ForEachChangedCell([this](int r, int c, const Cell& cell) {
+    wchar_t wch[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+    attr_t a = A_NORMAL;
+    if ((cell.attr & 8) && !sixteen_) a |= A_BOLD;
+    if (cell.attr & 0x80) a |= A_BLINK;
+    if (!colors_ && ((cell.attr >> 4) & 7) != 0) a |= A_REVERSE;
+    cchar_t cc;
+    setcchar(&cc, wch, a, static_cast<short>(PairFor(cell.attr)), nullptr);
+    mvadd_wch(r - 1, c - 1, &cc);  // the bottom-right cell may report ERR; it is drawn
+  });
   curs_set(local_.CursorVisible() ? 1 : 0);
   move(local_.Row() - 1 < rows_ ? local_.Row() - 1 : rows_ - 1, local_.Column() - 1 < cols_ ? local_.Column() - 1 : cols_ - 1);
 }
@@ -184,8 +191,7 @@ void CursesConsole::AppendAddress(std::string& out, int row, int column) const {
 
 const std::string& CursesConsole::AttrSequence(uint8_t attr) {
   std::string& seq = attr_seq_[attr];
-  if (attr_seq_built_[attr]) return seq;
-  attr_seq_built_[attr] = true;
+  if (!seq.empty()) return seq;  // built: it holds sgr0 at least
   const int fore = attr & 15, back = (attr >> 4) & 7;
   seq = sgr0_;
   if ((attr & 8) && !sixteen_) seq += bold_;
@@ -201,32 +207,21 @@ const std::string& CursesConsole::AttrSequence(uint8_t attr) {
 // The cells that changed, each run of them after its cursor address, in one
 // write; the frame ends with the attributes back at normal, as curses leaves them.
 void CursesConsole::DrawDirect() {
-  const TextGrid& grid = local_.Grid();
-  const int rows = std::min(kScreenRows, rows_), cols = std::min(kScreenColumns, cols_);
   std::string& out = frame_;
   out.clear();
-  const bool all = redraw_all_;
-  if (all) out += clear_;
+  if (redraw_all_) out += clear_;
   int shown_attr = -1;  // normal
-  for (int r = 1; r <= rows; ++r) {
-    const Cell* cells = grid.RowCells(r);
-    Cell* drawn = drawn_[r - 1].data();
-    if (!all && SameCells(cells, drawn, cols)) continue;
-    int at = -1;  // the terminal cursor's column, while it is known
-    for (int c = 1; c <= cols; ++c) {
-      const Cell& cell = cells[c - 1];
-      if (!all && cell == drawn[c - 1]) continue;
-      drawn[c - 1] = cell;
-      if (c != at) AppendAddress(out, r - 1, c - 1);
-      if (cell.attr != shown_attr) {
-        out += AttrSequence(cell.attr);
-        shown_attr = cell.attr;
-      }
-      AppendUtf8(Cp437ToUnicode(cell.ch), out);
-      at = narrow_[cell.ch] ? c + 1 : -1;
+  int at_row = 0, at_column = 0;  // where the terminal's cursor is, while it is known
+  ForEachChangedCell([&](int r, int c, const Cell& cell) {
+    if (r != at_row || c != at_column) AppendAddress(out, r - 1, c - 1);
+    if (cell.attr != shown_attr) {
+      out += AttrSequence(cell.attr);
+      shown_attr = cell.attr;
     }
-  }
-  redraw_all_ = false;
+    AppendUtf8(Cp437ToUnicode(cell.ch), out);
+    at_row = r;
+    at_column = narrow_[cell.ch] ? c + 1 : 0;
+  });
   if (shown_attr != -1) out += sgr0_;
   for (; drawn_bells_ < local_.Bells(); ++drawn_bells_) out += bel_;
   const int visible = local_.CursorVisible() ? 1 : 0;

@@ -53,6 +53,10 @@ class CursesConsole {
   static constexpr double kSizeCheckSeconds = 0.5;  // without a SIGWINCH
   bool Changed() const;
   void Update();
+  // Calls draw(row, column, cell) (1-based) for each cell the terminal does
+  // not show yet, every cell on a redraw, and notes it as shown.
+  template <class DrawCell>
+  void ForEachChangedCell(DrawCell draw);
   void Draw();
   // The terminal's sequences, read once; false when curses must draw.
   bool ReadSequences();
@@ -84,8 +88,7 @@ class CursesConsole {
   bool direct_ = false;
   bool ansi_address_ = false;  // cup is ESC [ row ; column H
   std::string cup_, clear_, sgr0_, bold_, blink_, rev_, setaf_, setab_, civis_, cnorm_, bel_;
-  std::array<std::string, 256> attr_seq_;  // sgr0 and the attribute's modes and colours
-  std::array<bool, 256> attr_seq_built_{};
+  std::array<std::string, 256> attr_seq_;  // sgr0 and the attribute's modes and colours; empty until built
   std::array<bool, 256> narrow_{};  // the glyph takes one column
   int cursor_shown_ = -1;  // -1: not known
   std::string frame_;
