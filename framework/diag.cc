@@ -1,6 +1,6 @@
 #include "framework/diag.h"
 
-#include "framework/errors.h"
+#include "platform/run_time_error.h"
 
 namespace folvane {
 namespace {

@@ -10,8 +10,6 @@
 
 namespace folvane {
 
-// The text of an error code, "Undefined error" for codes not in the table.
-const char* ErrorMessageText(int code);
 // The two log line forms (without the line end).
 std::string ErrorLogLine(int code, int location, const DateTime& when);     // "... in Line ..."
 std::string ErrorExitLogLine(int code, int location, const DateTime& when); // "... AT LINE ..."

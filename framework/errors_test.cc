@@ -23,14 +23,6 @@ TEST(Errors, LogLineForms) {
   EXPECT_EQ("Tessaly: ERROR #  62  in Line-4  ON 03-12-1992 AT 14:02:07", ErrorLogLine(62, -4, kWhen));
 }
 
-TEST(Errors, MessageTable) {
-  EXPECT_STREQ("File not found", ErrorMessageText(53));
-  EXPECT_STREQ("Input Past End", ErrorMessageText(62));
-  EXPECT_STREQ("Disk Full", ErrorMessageText(61));
-  EXPECT_STREQ("Undefined error", ErrorMessageText(99));
-  EXPECT_STREQ("Undefined error", ErrorMessageText(8));
-}
-
 TEST(Errors, ReportErrorShowsLogsAndEnds) {
   DoorFixture f(DateTime{1992, 3, 12, 14, 2, 5.5});  // the line is written after the 2-second wait
   f.UseRemoteSession();

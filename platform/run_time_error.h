@@ -1,5 +1,5 @@
 // Run-time failures. A failing service throws RunTimeError with a code of
-// the error table (texts in ErrorMessageText); the error traps catch it.
+// the error table; the error traps catch it. errno becomes a code here, once.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,11 @@ enum ErrorCodes : int16_t {
   kErrPathFileAccess = 75,
   kErrPathNotFound = 76,
 };
+
+// The text of an error code, "Undefined error" for codes not in the table.
+const char* ErrorMessageText(int code);
+// The error table code for an errno value from an operation on a file or a line.
+int16_t ErrorCodeForErrno(int err);
 
 struct RunTimeError {
   int16_t code = 0;

@@ -206,19 +206,6 @@ std::string NameUnnamed(int fd, const std::string& dir, const std::string& base)
 
 }  // namespace
 
-int16_t ErrorCodeForErrno(int err) {
-  switch (err) {
-    case ENOENT: return kErrFileNotFound;
-    case ENOTDIR: return kErrPathNotFound;
-    case EACCES: case EPERM: case EROFS: return kErrPermissionDenied;
-    case ENOSPC: case EDQUOT: case EFBIG: return kErrDiskFull;
-    case EIO: return kErrDeviceIo;
-    case ENAMETOOLONG: case EINVAL: return kErrBadFileName;
-    case ENOMEM: return kErrOutOfMemory;
-    default: return kErrPathFileAccess;
-  }
-}
-
 void PosixFileSystem::NoteSpelling(std::string_view asWritten) {
   if (!asWritten.empty()) spellings_.push_back(DosSeparators(asWritten));
 }

@@ -9,9 +9,6 @@
 
 namespace folvane {
 
-// The error table code for an errno value from an operation on a file.
-int16_t ErrorCodeForErrno(int err);
-
 class PosixFileSystem : public FileSystem {
  public:
   // anonymousTemporaries: ReplaceFile writes into an unnamed file (O_TMPFILE)

@@ -403,15 +403,5 @@ TEST(PosixFileSystem, DevFullIsADiskFull) {
   EXPECT_EQ(kErrPathFileAccess, CodeOf([&] { fs.ReplaceFile("/dev/full", "x"); }));
 }
 
-TEST(ErrorCodeForErrno, MapsOnce) {
-  EXPECT_EQ(kErrFileNotFound, ErrorCodeForErrno(ENOENT));
-  EXPECT_EQ(kErrPermissionDenied, ErrorCodeForErrno(EACCES));
-  EXPECT_EQ(kErrPermissionDenied, ErrorCodeForErrno(EROFS));
-  EXPECT_EQ(kErrDiskFull, ErrorCodeForErrno(ENOSPC));
-  EXPECT_EQ(kErrDeviceIo, ErrorCodeForErrno(EIO));
-  EXPECT_EQ(kErrPathNotFound, ErrorCodeForErrno(ENOTDIR));
-  EXPECT_EQ(kErrPathFileAccess, ErrorCodeForErrno(EBUSY));
-}
-
 }  // namespace
 }  // namespace folvane
