@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "framework/door.h"
+
 namespace folvane {
 
 const KeptValue& KeptValues::At(DropFileType kind, int line) const {
@@ -23,6 +25,12 @@ void UpdateTime(Session& s, int minuteOfDay) {
   s.MinutesUsed = static_cast<int16_t>(std::min(used, int{INT16_MAX}));
   int left = s.TimeAllowed - s.TimeAdjust - s.DoorMinutes;  // 32767 + 5 extra stays 32767
   s.MinutesLeft = static_cast<int16_t>(std::clamp(left, 0, int{INT16_MAX}));
+}
+
+void UpdateTimeFigures(Door& door) {
+  Session& s = door.session;
+  UpdateTime(s, door.platform.clock.Now().MinuteOfDay());
+  if (door.time_expired) s.MinutesLeft = 0;
 }
 
 }  // namespace folvane

@@ -11,6 +11,8 @@
 
 namespace folvane {
 
+struct Door;
+
 // The two truth encodings. Each flag keeps one of them (see the field comments).
 inline constexpr int16_t kYes16 = -1;  // -1/0 flags
 inline constexpr int16_t kNo16 = 0;
@@ -180,5 +182,8 @@ inline bool IsPcboardKind(DropFileType t) {
 // midnight when the door started before it), DoorMinutes, MinutesUsed (since
 // logon, across one midnight) and MinutesLeft (never below 0).
 void UpdateTime(Session& s, int minuteOfDay);
+// UpdateTime at the clock's minute; once the time has expired
+// (door.time_expired) the time left stays 0.
+void UpdateTimeFigures(Door& door);
 
 }  // namespace folvane

@@ -132,12 +132,6 @@ std::vector<StatusText> KeyHelpTexts(const Session& s) {
   return t;
 }
 
-void UpdateTimeFigures(Door& door) {
-  Session& s = door.session;
-  UpdateTime(s, door.platform.clock.Now().MinuteOfDay());
-  if (door.time_expired) s.MinutesLeft = 0;
-}
-
 void UpdateStatusBar(Door& door) {
   Trapped(door, [&] {
     Session& s = door.session;

@@ -52,12 +52,9 @@ std::vector<StatusText> KeyHelpTexts(const Session& s);
 // Rows kStatusBarTop and kStatusBarBottom in blanks of kBarAttr.
 void BlankStatusBar(LocalScreen& screen);
 
-// Time accounting (NowMinute, DoorMinutes, MinutesUsed, MinutesLeft); once
-// the time has expired (door.time_expired) the time left stays 0.
-void UpdateTimeFigures(Door& door);
-// The time accounting, then,
-// while LocalDisplay is -1, the bar (clearing the help: HelpShown 0). Leaves
-// the 1-23 view, colour 7 on 0 and the cursor at CursorRow, CursorColumn.
+// The time accounting (UpdateTimeFigures), then, while LocalDisplay is -1,
+// the bar (clearing the help: HelpShown 0). Leaves the 1-23 view, colour 7
+// on 0 and the cursor at CursorRow, CursorColumn.
 void UpdateStatusBar(Door& door);
 // Flips HelpShown; while LocalDisplay is -1 shows the key help or brings the
 // bar back. The cursor returns to its place (row 23 at most, visible).
