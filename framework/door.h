@@ -53,6 +53,9 @@ struct Door {
   std::string error_detail;
   // StartDoor armed the framework error trap.
   bool error_trap_armed = false;
+  // StartDoor read the drop file and armed the sysop keys and the tick: the
+  // session's figures are the caller's (the console socket shows them).
+  bool session_started = false;
   // The configuration path as the command line gave it (upper-cased).
   std::string config_path;
   // Set by whoever ends the session; ExitDoor fills it from its mode otherwise.

@@ -188,6 +188,7 @@ void StartDoor(Door& door) {
   EnableKeyHandlers(door);
   InstallHandler(door, EventKind::Tick, TimeCheck);
   StartTicks(door);
+  door.session_started = true;
   // Carrier loss, and in every session a hang-up or termination signal from the host.
   InstallHandler(door, EventKind::Carrier, CarrierLost);
 

@@ -136,6 +136,7 @@ TEST(StartDoor, UnknownDropFileName) {
   EXPECT_EQ(1, f.screen.Bells());
   EXPECT_FALSE(f.Exists("TESSLY.ERR"));
   EXPECT_EQ(std::vector<std::string>{"pause 2"}, f.serial.Log());
+  EXPECT_FALSE(f.door.session_started) << "the console socket shows no caller's figures";
 }
 
 TEST(StartDoor, OldDosEndsSilently) {
@@ -176,6 +177,7 @@ TEST(StartDoor, LocalSessionFromDoorSys) {
   EXPECT_EQ(-1, s.LocalDisplay) << "F9 pressed before the keys were armed is not the display toggle";
   ASSERT_TRUE(f.door.config);
   EXPECT_TRUE(f.door.config->AtEnd()) << "left open after line 4";
+  EXPECT_TRUE(f.door.session_started);
 }
 
 TEST(StartDoor, RemoteSessionOpensThePort) {

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   }
   // The console socket answers for the session once StartDoor has armed its events.
   linux_platform.SetSessionInfo([&door]() -> std::optional<folvane::AttachServer::NodeInfo> {
-    if (!door.events.enabled[static_cast<int>(folvane::EventKind::Tick)]) return std::nullopt;
+    if (!door.session_started) return std::nullopt;
     return folvane::AttachServer::NodeInfo{door.session.NodeNumber, door.session.MinutesLeft, door.session.UserName};
   });
   try {
