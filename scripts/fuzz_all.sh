@@ -15,7 +15,7 @@ targets=$(cd fuzz/corpus && ls)
 
 run_one() {
   local t="$1"
-  if FOLVANE_FUZZ_BUILD="$build" FOLVANE_FUZZ_NO_BUILD=1 bench/fuzz.sh "$t" "$seconds" >"$build/fuzz-$t.log" 2>&1; then
+  if FOLVANE_FUZZ_BUILD="$build" FOLVANE_FUZZ_NO_BUILD=1 fuzz/run.sh "$t" "$seconds" >"$build/fuzz-$t.log" 2>&1; then
     echo ok >"$build/fuzz-$t.result"
   else
     echo failed >"$build/fuzz-$t.result"

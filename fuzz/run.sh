@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs one libFuzzer target for a while: bench/fuzz.sh TARGET SECONDS [libFuzzer options...]
+# Runs one libFuzzer target for a while: fuzz/run.sh TARGET SECONDS [libFuzzer options...]
 # TARGET is a name from fuzz/CMakeLists.txt (door_sys, dos_text, ...). The
 # seeds in fuzz/corpus/TARGET are read, never written: what the run finds
 # goes to build-fuzz/corpus/TARGET, a crash to build-fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target="${1:?usage: bench/fuzz.sh TARGET SECONDS}"
+target="${1:?usage: fuzz/run.sh TARGET SECONDS}"
 seconds="${2:-60}"
 shift 2 || shift $#
 build="${FOLVANE_FUZZ_BUILD:-build-fuzz}"
