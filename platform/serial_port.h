@@ -1,5 +1,6 @@
-// The caller's line: the eight operations the door needs of a serial driver,
-// and its carrier-lost notice. Every operation is harmless while not open.
+// The caller's line: what the door needs of a serial driver (open, close,
+// send, read, the carrier and DTR, draining and hanging up), the line its host
+// named, and the carrier-lost notice. Every operation is harmless while not open.
 #pragma once
 
 #include <string>

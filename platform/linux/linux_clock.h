@@ -42,7 +42,7 @@ class LinuxClock : public Clock {
   // Makes the next WaitUntil return at once: something was noticed outside
   // poll() (a line found hung up while sending) that the caller must see.
   void Wake() { wake_ = true; }
-  // Wake-ups of WaitUntil so far (for the benchmarks).
+  // Wake-ups of WaitUntil so far.
   long Wakeups() const { return wakeups_; }
 
   // The waits' poll() calls so far, when the last one returned, and what it
