@@ -1,4 +1,4 @@
-#include "platform/linux/attach_protocol.h"
+#include "platform/console/attach_protocol.h"
 
 #include <charconv>
 

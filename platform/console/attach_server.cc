@@ -1,4 +1,4 @@
-#include "platform/linux/attach_server.h"
+#include "platform/console/attach_server.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/linux/attach_protocol.h"
+#include "platform/console/attach_protocol.h"
 
 namespace folvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/linux_platform.h"
+#include "platform/console/linux_platform.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/attach_server.h"
+#include "platform/console/attach_server.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/fakes/host_files.h"
-#include "platform/linux/attach_protocol.h"
+#include "platform/console/attach_protocol.h"
 
 namespace folvane {
 namespace {

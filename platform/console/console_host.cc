@@ -1,7 +1,7 @@
-#include "platform/linux/linux_platform.h"
+#include "platform/console/console_host.h"
 
-#include "platform/linux/attach_protocol.h"
-#include "platform/linux/shell.h"
+#include "platform/console/attach_protocol.h"
+#include "platform/console/shell.h"
 #include "platform/linux/signals.h"
 
 #include <fcntl.h>
@@ -41,17 +41,6 @@ ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& geten
   return {};
 }
 
-bool LinuxSystem::TerminationRequested() {
-  if (!LineSignalRaised()) return false;
-  if (!termination_seen_) {
-    termination_seen_ = true;
-    DrainLineSignalPipe();
-    clock_.Unwatch(LineSignalFd());
-    clock_.Wake();  // the pipe no longer wakes a wait: the one that comes next must not sleep
-  }
-  return true;
-}
-
 std::optional<Key> ConsoleKeyboard::NextKey() {
   if (!keys_) return std::nullopt;
   std::optional<Key> key = keys_->NextKey();
@@ -73,7 +62,8 @@ void ConsoleKeyboard::Set(std::unique_ptr<LinuxKeyboard> keys, bool attached) {
   attached_ = keys_ && attached;
 }
 
-LinuxPlatform::LinuxPlatform() : serial_(std::make_unique<LinuxSerialPort>(clock_)) {
+ConsoleHost::ConsoleHost(LinuxClock& clock, const LocalScreen& screen, LinuxSystem& system)
+    : clock_(clock), screen_(screen), system_(system) {
   ConsoleChoice choice = ChooseConsole(std::getenv, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
   if (choice.kind == ConsoleChoice::kStdio) {
     BringUpConsole(STDIN_FILENO, STDOUT_FILENO, false, nullptr);
@@ -86,21 +76,16 @@ LinuxPlatform::LinuxPlatform() : serial_(std::make_unique<LinuxSerialPort>(clock
   }
   own_console_ = HasConsole();
   keyboard_.on_detach = [this](const std::string& why) { DetachConsole(why); };
-  platform_.reset(new Platform{clock_, screen_, keyboard_, *serial_, files_, system_});
-  // A hang-up or termination ends any session, local ones too, through the carrier path.
-  InstallLineSignals();
-  clock_.Watch(LineSignalFd());
   // The console socket is served before every wait; it is made once the session has started.
   serve_hook_ = clock_.AddBeforeWait([this] { ServeConsoleSocket(); });
 }
 
-LinuxPlatform::~LinuxPlatform() {
+ConsoleHost::~ConsoleHost() {
   Shutdown();
   clock_.RemoveBeforeWait(serve_hook_);
-  platform_.reset();
 }
 
-bool LinuxPlatform::BringUpConsole(int in_fd, int out_fd, bool own_fd, const char* term) {
+bool ConsoleHost::BringUpConsole(int in_fd, int out_fd, bool own_fd, const char* term) {
   in_fd_ = in_fd;
   out_fd_ = out_fd;
   own_fd_ = own_fd;
@@ -132,7 +117,7 @@ bool LinuxPlatform::BringUpConsole(int in_fd, int out_fd, bool own_fd, const cha
   return mirror_ != nullptr;
 }
 
-void LinuxPlatform::TakeDownConsole(bool leave_screen) {
+void ConsoleHost::TakeDownConsole(bool leave_screen) {
   if (in_fd_ < 0) return;
   clock_.SetBeforeWait(nullptr);
   system_.SetShell(nullptr);
@@ -155,11 +140,11 @@ void LinuxPlatform::TakeDownConsole(bool leave_screen) {
   attached_ = false;
 }
 
-void LinuxPlatform::SetSessionInfo(std::function<std::optional<AttachServer::NodeInfo>()> info) {
+void ConsoleHost::SetSessionInfo(std::function<std::optional<AttachServer::NodeInfo>()> info) {
   session_info_ = std::move(info);
 }
 
-void LinuxPlatform::ServeConsoleSocket() {
+void ConsoleHost::ServeConsoleSocket() {
   if (shut_down_) return;
   if (!attach_ && !attach_tried_ && session_info_) {
     std::optional<AttachServer::NodeInfo> info = session_info_();
@@ -181,7 +166,7 @@ void LinuxPlatform::ServeConsoleSocket() {
   if (attach_) attach_->ServeReady();
 }
 
-std::string LinuxPlatform::AttachConsole(int fd, const std::string& term) {
+std::string ConsoleHost::AttachConsole(int fd, const std::string& term) {
   std::string refused;
   if (own_console_) refused = "this node has a console of its own";
   else if (HasConsole()) refused = "this node has a console attached already";
@@ -199,12 +184,12 @@ std::string LinuxPlatform::AttachConsole(int fd, const std::string& term) {
   return {};
 }
 
-void LinuxPlatform::DetachConsole(const std::string& why) {
+void ConsoleHost::DetachConsole(const std::string& why) {
   TakeDownConsole(false);
   if (attach_) attach_->EndAttached(why);
 }
 
-void LinuxPlatform::Present() {
+void ConsoleHost::Present() {
   if (!mirror_ || shut_down_) return;
   if (view_) {
     view_->Update();
@@ -213,7 +198,7 @@ void LinuxPlatform::Present() {
   mirror_->Present();
 }
 
-double LinuxPlatform::PresentFrame() {
+double ConsoleHost::PresentFrame() {
   if (TakeStopRequest()) StopWithTheConsole();
   if (!mirror_ || shut_down_) return std::numeric_limits<double>::infinity();
   const double now = clock_.Monotonic();
@@ -229,7 +214,7 @@ double LinuxPlatform::PresentFrame() {
   return mirror_->PresentFrame(now);
 }
 
-void LinuxPlatform::Shutdown() {
+void ConsoleHost::Shutdown() {
   if (shut_down_) return;
   // An attached terminal is given back as it was; a console of its own keeps the last frame.
   bool attached = attached_;
@@ -239,7 +224,7 @@ void LinuxPlatform::Shutdown() {
   attach_.reset();
 }
 
-void LinuxPlatform::StopWithTheConsole() {
+void ConsoleHost::StopWithTheConsole() {
   // The terminal goes back as the shell had it while the program is stopped,
   // and is taken up again (redrawn) when it is continued.
   Present();
@@ -250,7 +235,7 @@ void LinuxPlatform::StopWithTheConsole() {
   if (keyboard_.Keys()) keyboard_.Keys()->MakeRaw();
 }
 
-bool LinuxPlatform::RunShell() {
+bool ConsoleHost::RunShell() {
   if (in_fd_ < 0 || shut_down_) return false;
   Present();  // the cleared screen before the console steps aside
   // The keyboard's modes first, then ncurses gives back the ones it found,

@@ -1,4 +1,4 @@
-#include "platform/linux/shell.h"
+#include "platform/console/shell.h"
 
 #include <fcntl.h>
 #include <poll.h>

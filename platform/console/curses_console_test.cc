@@ -1,4 +1,4 @@
-#include "platform/linux/curses_console.h"
+#include "platform/console/curses_console.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

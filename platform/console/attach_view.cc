@@ -1,4 +1,4 @@
-#include "platform/linux/attach_view.h"
+#include "platform/console/attach_view.h"
 
 namespace folvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/curses_console.h"
+#include "platform/console/curses_console.h"
 
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1

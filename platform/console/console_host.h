@@ -1,50 +1,30 @@
-// The Linux platform bundle: real clock, files and line, and the sysop's
-// console: stdin/stdout when both are terminals and not the caller's line,
-// the terminal named by TESSALY_CONSOLE when the line is standard I/O, or
-// none (headless: the screen model is kept, nothing is drawn, no keys). A
-// headless door lends its console to a terminal that attaches through the
-// node's console socket (folvane --attach), for as long as it stays.
+// The sysop's console on Linux: stdin/stdout when both are terminals and not
+// the caller's line, the terminal named by TESSALY_CONSOLE when the line is
+// standard I/O, or none (headless: the screen model is kept, nothing is
+// drawn, no keys). A headless door lends its console to a terminal that
+// attaches through the node's console socket (folvane --attach), for as long
+// as it stays. The host brings the console up and takes it down, draws the
+// mirror a frame at a time, runs the sysop's shell on it, and stops and
+// continues with it.
 #pragma once
 
-#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/ansi_console.h"
-#include "platform/linux/attach_server.h"
-#include "platform/linux/attach_view.h"
-#include "platform/linux/curses_console.h"
-#include "platform/linux/diag_log.h"
+#include "platform/console/attach_server.h"
+#include "platform/console/attach_view.h"
+#include "platform/console/curses_console.h"
+#include "platform/console/linux_keyboard.h"
+#include "platform/keyboard.h"
 #include "platform/linux/linux_clock.h"
-#include "platform/linux/linux_keyboard.h"
-#include "platform/linux/linux_serial_port.h"
-#include "platform/linux/posix_file_system.h"
-#include "platform/platform.h"
+#include "platform/linux/linux_system.h"
+#include "platform/local_screen.h"
 
 namespace folvane {
-
-class LinuxSystem : public System {
- public:
-  LinuxSystem(LocalScreen& screen, LinuxClock& clock) : console_(screen), clock_(clock) {}
-  DosVersionInfo DosVersion() override { return {7, 0}; }
-  void DosConsoleWrite(std::string_view text) override { console_.Feed(text); }
-  bool RunShell() override { return shell_ ? shell_() : false; }
-  // What RunShell does (set by the platform that owns the console).
-  void SetShell(std::function<bool()> shell) { shell_ = std::move(shell); }
-  // SIGHUP, SIGTERM, SIGINT or SIGQUIT arrived. Once seen, the signal pipe
-  // stops waking the clock and the next wait returns at once.
-  bool TerminationRequested() override;
-  void DiagLog(std::string_view line) override { diag_.Write(line); }
-
- private:
-  DiagLogWriter diag_{std::getenv("TESSALY_LOG")};
-  AnsiConsole console_;
-  LinuxClock& clock_;
-  std::function<bool()> shell_;
-  bool termination_seen_ = false;
-};
 
 // The keyboard the framework holds: the console's keys while there is a
 // console, none otherwise. On an attached console Ctrl-] and the terminal
@@ -70,12 +50,17 @@ struct ConsoleChoice {
 // getenv is the environment to consult; stdio_is_tty: stdin and stdout are terminals.
 ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& getenv, bool stdio_is_tty);
 
-class LinuxPlatform {
+class ConsoleHost {
  public:
-  LinuxPlatform();
-  ~LinuxPlatform();
-  Platform& Get() { return *platform_; }
-  // Gives the terminal back (idempotent; safe when there is no console).
+  // Brings up the console the environment chooses, if any. The screen is
+  // mirrored, the system's shell runs on the console, the clock's waits draw.
+  ConsoleHost(LinuxClock& clock, const LocalScreen& screen, LinuxSystem& system);
+  ~ConsoleHost();
+  ConsoleHost(const ConsoleHost&) = delete;
+  ConsoleHost& operator=(const ConsoleHost&) = delete;
+
+  Keyboard& Keys() { return keyboard_; }
+  // Gives the terminal back and closes the console socket (idempotent).
   void Shutdown();
   // A console is drawn and read (false when headless).
   bool HasConsole() const { return in_fd_ >= 0; }
@@ -84,7 +69,7 @@ class LinuxPlatform {
   // Draws the mirror now (it is drawn before every wait anyway, a frame at a time).
   void Present();
   // What the console socket tells of the session, nullopt until it has
-  // started; the node's socket is made on the first wait after that. Set by main.
+  // started; the node's socket is made on the first wait after that.
   void SetSessionInfo(std::function<std::optional<AttachServer::NodeInfo>()> info);
 
  private:
@@ -103,13 +88,10 @@ class LinuxPlatform {
   void DetachConsole(const std::string& why);
   void ServeConsoleSocket();
 
-  LinuxClock clock_;
-  LocalScreen screen_;
-  PosixFileSystem files_;
-  LinuxSystem system_{screen_, clock_};
+  LinuxClock& clock_;
+  const LocalScreen& screen_;
+  LinuxSystem& system_;
   ConsoleKeyboard keyboard_;
-  std::unique_ptr<SerialPort> serial_;
-  std::unique_ptr<Platform> platform_;
 
   int in_fd_ = -1, out_fd_ = -1;  // the console's descriptors
   bool own_fd_ = false;            // opened from TESSALY_CONSOLE

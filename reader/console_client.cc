@@ -1,4 +1,4 @@
-#include "platform/linux/attach_client.h"
+#include "reader/console_client.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/attach_protocol.h"
+#include "platform/console/attach_protocol.h"
 
 namespace folvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/linux_keyboard.h"
+#include "platform/console/linux_keyboard.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/shell.h"
+#include "platform/console/shell.h"
 
 #include <gtest/gtest.h>
 
