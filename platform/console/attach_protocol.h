@@ -1,7 +1,7 @@
 // The console socket: where each node's socket lives, the checks both sides
 // make on its directory, and the few messages that pass over it (a query, an
 // attach with the terminal's descriptor, and the replies). Pure rules; the
-// sockets themselves are in attach_server and attach_client.
+// sockets themselves are in attach_server and reader/console_client.
 #pragma once
 
 #include <sys/stat.h>
