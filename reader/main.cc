@@ -5,8 +5,8 @@
 #include <string>
 
 #include "framework/startup.h"
-#include "reader/console_client.h"
 #include "platform/console/linux_platform.h"
+#include "reader/console_client.h"
 #include "reader/qzread.h"
 #include "reader/usage.h"
 

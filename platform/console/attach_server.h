@@ -42,7 +42,6 @@ class AttachServer {
   // replacing a stale one. False, said in the log, when dir is not safe, the
   // socket cannot be made, or a live door already listens there.
   bool Listen(const std::string& dir, int node);
-  bool Listening() const { return listen_fd_ >= 0; }
   const std::string& Path() const { return path_; }
   bool Attached() const { return attached_fd_ >= 0; }
 
