@@ -301,7 +301,6 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
   // A telnet line is opened as a server opens it; once per line, not at every refresh.
   if (telnet_) pending_out_ += telnet_in_.Opening();
   clock_.Watch(in_);
-  signal_seen_ = false;
   if (!SignalSeen()) clock_.Watch(LineSignalFd());
 }
 
@@ -358,16 +357,7 @@ std::string LinuxSerialPort::Describe() const {
   return s;
 }
 
-bool LinuxSerialPort::SignalSeen() {
-  if (!LineSignalRaised()) return false;
-  if (!signal_seen_) {
-    signal_seen_ = true;
-    DrainLineSignalPipe();
-    clock_.Unwatch(LineSignalFd());
-    clock_.Wake();  // the pipe no longer wakes a wait: the one that comes next must not sleep
-  }
-  return true;
-}
+bool LinuxSerialPort::SignalSeen() { return LineSignalSeen(clock_); }
 
 void LinuxSerialPort::NoteHangup() {
   if (!hung_up_) {

@@ -140,7 +140,6 @@ class LinuxSerialPort : public SerialPort {
   bool telnet_ = false;
   LineCharset charset_ = LineCharset::kCp437;
   bool hung_up_ = false;
-  bool signal_seen_ = false;
   bool notice_enabled_ = false;
   bool notice_raised_ = false;
   std::string buf_;

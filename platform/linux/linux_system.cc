@@ -4,15 +4,6 @@
 
 namespace folvane {
 
-bool LinuxSystem::TerminationRequested() {
-  if (!LineSignalRaised()) return false;
-  if (!termination_seen_) {
-    termination_seen_ = true;
-    DrainLineSignalPipe();
-    clock_.Unwatch(LineSignalFd());
-    clock_.Wake();  // the pipe no longer wakes a wait: the one that comes next must not sleep
-  }
-  return true;
-}
+bool LinuxSystem::TerminationRequested() { return LineSignalSeen(clock_); }
 
 }  // namespace folvane

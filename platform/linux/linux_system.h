@@ -33,7 +33,6 @@ class LinuxSystem : public System {
   AnsiConsole console_;
   LinuxClock& clock_;
   std::function<bool()> shell_;
-  bool termination_seen_ = false;
 };
 
 }  // namespace folvane

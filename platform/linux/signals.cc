@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "platform/linux/linux_clock.h"
+
 namespace folvane {
 namespace {
 
@@ -14,6 +16,7 @@ volatile sig_atomic_t g_raised = 0;
 int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_stop_asked = 0;
+bool g_seen = false;  // a look found the signal: the pipe is drained and unwatched
 
 void OnLineSignal(int signo) {
   int saved = errno;
@@ -55,6 +58,17 @@ void DrainLineSignalPipe() {
   char buf[64];
   while (read(g_pipe[0], buf, sizeof buf) > 0) {
   }
+}
+
+bool LineSignalSeen(LinuxClock& clock) {
+  if (!g_raised) return false;
+  if (!g_seen) {
+    g_seen = true;
+    DrainLineSignalPipe();
+    clock.Unwatch(g_pipe[0]);
+    clock.Wake();  // the pipe no longer wakes a wait: the one that comes next must not sleep
+  }
+  return true;
 }
 
 void InstallConsoleSignals() {
@@ -101,6 +115,7 @@ void StopAsAsked() {
 void ClearLineSignalForTest() {
   DrainLineSignalPipe();
   g_raised = 0;
+  g_seen = false;
 }
 
 }  // namespace folvane

@@ -6,6 +6,8 @@
 
 namespace folvane {
 
+class LinuxClock;
+
 // Installs the handlers once (later calls do nothing).
 void InstallLineSignals();
 // Read end of the self-pipe, -1 before InstallLineSignals.
@@ -14,6 +16,10 @@ int LineSignalFd();
 int LineSignalRaised();
 // Empties the self-pipe; the flag stays raised.
 void DrainLineSignalPipe();
+// Whether a line signal has arrived: the one answer the line and the system
+// share. The first look that finds one empties the pipe, stops `clock`
+// watching it and wakes the next wait once (the pipe no longer does).
+bool LineSignalSeen(LinuxClock& clock);
 // The console's SIGWINCH and SIGTSTP, installed before ncurses starts so that
 // it leaves both to the program (ncurses only catches a signal still at its
 // default, and then brackets every update with a pair of sigaction calls).
@@ -28,7 +34,7 @@ bool TakeResizeNotice();
 bool TakeStopRequest();
 // Stops the process as SIGTSTP's default would; returns when it is continued.
 void StopAsAsked();
-// For tests: forgets a raised signal.
+// For tests: forgets a raised signal, and that it was seen.
 void ClearLineSignalForTest();
 
 }  // namespace folvane
