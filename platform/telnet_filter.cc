@@ -121,13 +121,18 @@ void TelnetInput::Filter(std::string_view in, std::string& out, std::string& rep
   }
 }
 
+void AppendTelnetEscaped(std::string_view bytes, std::string& out) {
+  constexpr char kIac = static_cast<char>(kTelnetIac);
+  for (size_t at; (at = bytes.find(kIac)) != std::string_view::npos; bytes.remove_prefix(at + 1)) {
+    out.append(bytes.substr(0, at + 1));
+    out.push_back(kIac);
+  }
+  out.append(bytes);
+}
+
 std::string TelnetEscape(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  for (char ch : bytes) {
-    out.push_back(ch);
-    if (static_cast<unsigned char>(ch) == kTelnetIac) out.push_back(ch);
-  }
+  AppendTelnetEscaped(bytes, out);
   return out;
 }
 

@@ -46,7 +46,8 @@ class TelnetInput {
   std::array<bool, 256> refused_ours_{}, refused_theirs_{};
 };
 
-// `bytes` with every 255 doubled.
+// `bytes` with every 255 doubled (appended to `out`, or returned).
+void AppendTelnetEscaped(std::string_view bytes, std::string& out);
 std::string TelnetEscape(std::string_view bytes);
 
 }  // namespace folvane

@@ -78,6 +78,44 @@ TEST(ReaderRemote, MenuPromptGoesToRow20InColour) {
   EXPECT_EQ(2u, DosTextLines(f.Read("QZ.LOG")).size());
 }
 
+// A telnet caller whose terminal speaks UTF-8, through the line codec on
+// the fake line: the door's opening, answers, CP437 text in UTF-8 out, and
+// the caller's telnet and UTF-8 bytes in.
+TEST(ReaderRemote, TelnetUtf8CallerReadsAnIssue) {
+  const std::string IAC = "\xff", WILL = "\xfb", DO = "\xfd", DONT = "\xfe", NAWS = "\x1f";
+  const std::string BINARY(1, '\0');
+  const std::string kOpening = IAC + WILL + "\x01" + IAC + WILL + "\x03" + IAC + WILL + BINARY + IAC + DO + BINARY;
+  DoorFixture f;
+  auto lines = SampleDoorSys();
+  lines[0] = "COM1:";
+  lines[1] = "2400";
+  std::string cfg = WriteSessionFiles(f, lines, {f.Path("QZ"), "0"});
+  f.Write("QZ.IDX", DosLines({"The index", "1  First issue"}));
+  f.Write("QZ1", DosLines({"\xc9\xcd\xbb Caf\x82\xff"}));
+  f.serial.SetLineCodec(true, LineCharset::kUtf8);
+  f.serial.AnswerAnsiProbe(true);
+  // The client agrees to the opening and offers its window size; CR NUL is its Enter.
+  f.serial.CallerSends(IAC + DO + "\x01" + IAC + DO + "\x03" + IAC + DO + BINARY + IAC + WILL + BINARY + IAC + WILL +
+                           NAWS + "1" + std::string("\r\0", 2),
+                       10);
+  f.serial.CallerSends("\r", 20);
+  f.serial.CallerSends("q\r", 30);
+  f.RunProgram(cfg, QzMain);
+
+  std::string wire = f.serial.Delivered();
+  EXPECT_EQ(kOpening, wire.substr(0, kOpening.size()));
+  EXPECT_NE(std::string::npos, wire.find(IAC + DONT + NAWS)) << "the offer is refused";
+  EXPECT_NE(std::string::npos, wire.find("\u2554\u2550\u2557 Caf\u00e9\u00a0")) << "the issue in UTF-8";
+  size_t iacs = 0;
+  for (char c : wire) iacs += c == '\xff';
+  EXPECT_EQ(5u, iacs) << "the opening and the refusal; nothing else needs a 255 in UTF-8";
+  auto log = DosTextLines(f.Read("QZ.LOG"));
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ("Returned to BBS", log[1].substr(log[1].size() - 15));
+  EXPECT_EQ("COM1:", DosTextLines(f.Read("DOOR.SYS"))[0]) << "written back";
+  EXPECT_FALSE(f.Exists("TESSLY.ERR"));
+}
+
 TEST(ReaderRemote, F8AtThePromptWritesNoDepartureLine) {
   DoorFixture f;
   std::string cfg = WriteSessionFiles(f, SampleDoorSys(), {f.Path("QZ"), "0"});

@@ -12,6 +12,7 @@ FakeSerialPort::FakeSerialPort(FakeClock& clock) : clock_(clock) {
   clock_.SetLog(&log_);
   clock_.AddSource([this] {
     double next = std::numeric_limits<double>::infinity();
+    if (open_ && ready_at_ < ready_.size()) return clock_.Monotonic();
     if (open_ && !incoming_.empty()) next = incoming_.front().at;
     if (open_ && carrier_drop_at_ > clock_.Monotonic()) next = std::min(next, carrier_drop_at_);
     return next;
@@ -33,6 +34,7 @@ void FakeSerialPort::ComOpen(int port, int irq, int, int, long, int) {
   if (port == 0) return;
   open_ = true;
   ++opens_;
+  gathered_ += codec_.Opening();
 }
 
 void FakeSerialPort::ComClose() {
@@ -47,7 +49,7 @@ void FakeSerialPort::ComSend(std::string_view bytes) {
     if (notice_enabled_) notice_raised_ = true;
     return;
   }
-  gathered_.append(bytes);
+  codec_.Encode(bytes, gathered_);
 }
 
 void FakeSerialPort::Deliver() {
@@ -65,12 +67,27 @@ void FakeSerialPort::Deliver() {
   if (answer_probe_ && bytes.find("\x1b[6n") != std::string::npos) ArriveAt(clock_.Monotonic(), "\x1b[1;1R");
 }
 
+void FakeSerialPort::TakeArrived() {
+  if (ready_at_ == ready_.size()) {
+    ready_.clear();
+    ready_at_ = 0;
+  }
+  std::string wire;
+  while (!incoming_.empty() && incoming_.front().at <= clock_.Monotonic()) {
+    wire.push_back(incoming_.front().byte);
+    incoming_.pop_front();
+  }
+  if (wire.empty()) return;
+  codec_.Decode(wire, ready_);
+  codec_.TakeAnswers(gathered_);
+}
+
 int FakeSerialPort::ComReadChar() {
   Deliver();
-  if (!open_ || incoming_.empty() || incoming_.front().at > clock_.Monotonic()) return 0;
-  auto c = static_cast<unsigned char>(incoming_.front().byte);
-  incoming_.pop_front();
-  return c;
+  if (!open_) return 0;
+  TakeArrived();
+  if (ready_at_ == ready_.size()) return 0;
+  return static_cast<unsigned char>(ready_[ready_at_++]);
 }
 
 int FakeSerialPort::ComCharsWaiting() {
@@ -80,7 +97,8 @@ int FakeSerialPort::ComCharsWaiting() {
     if (notice_enabled_) notice_raised_ = true;
     return 0;
   }
-  return !incoming_.empty() && incoming_.front().at <= clock_.Monotonic() ? 1 : 0;
+  TakeArrived();
+  return ready_at_ < ready_.size() ? 1 : 0;
 }
 
 int FakeSerialPort::ComCarrierLost() { return open_ && CarrierGone() ? 1 : 0; }
@@ -93,7 +111,10 @@ void FakeSerialPort::ComSetDtr(int on) {
 void FakeSerialPort::ComFlushInput() {
   if (!open_) return;
   Note("flush");
-  while (!incoming_.empty() && incoming_.front().at <= clock_.Monotonic()) incoming_.pop_front();
+  TakeArrived();
+  ready_.clear();
+  ready_at_ = 0;
+  codec_.DropPartialInput();
 }
 
 void FakeSerialPort::ComShutdown() {

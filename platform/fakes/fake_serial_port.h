@@ -4,6 +4,8 @@
 // "send ..."), and a carrier that can drop at a virtual time. Like the real
 // line it gathers sends and writes them only before a wait, a read, a line
 // change, a close or ComDrain: Delivered() is what has reached the caller.
+// With the line codec on (SetLineCodec), the caller's bytes and everything
+// sent are wire bytes (telnet, UTF-8), as on the real line.
 #pragma once
 
 #include <deque>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/fakes/fake_clock.h"
+#include "platform/line_codec.h"
 #include "platform/local_screen.h"
 #include "platform/serial_port.h"
 
@@ -49,6 +52,8 @@ class FakeSerialPort : public SerialPort {
   // The line's kind of hang-up (default kModem) and its description.
   void SetHangUpKind(HangUpKind kind) { hang_up_kind_ = kind; }
   void SetDescription(std::string text) { description_ = std::move(text); }
+  // What the line speaks from the next ComOpen on (default: neither).
+  void SetLineCodec(bool telnet, LineCharset charset) { codec_.Configure(telnet, charset); }
 
   // What the door sent, all of it, in order, gathered sends included.
   std::string Sent() const { return delivered_ + gathered_; }
@@ -71,10 +76,15 @@ class FakeSerialPort : public SerialPort {
   void Deliver();
   // Bytes arriving at `at`, placed among the scripted ones in time order.
   void ArriveAt(double at, std::string_view bytes);
+  // Takes the caller's bytes that have arrived through the codec into ready_.
+  void TakeArrived();
 
   FakeClock& clock_;
   struct Timed { double at; char byte; };
-  std::deque<Timed> incoming_;
+  std::deque<Timed> incoming_;  // wire bytes still on their way
+  LineCodec codec_;
+  std::string ready_;  // arrived, decoded, not yet read
+  size_t ready_at_ = 0;
   std::string delivered_;
   std::string gathered_;
   HangUpKind hang_up_kind_ = HangUpKind::kModem;

@@ -93,6 +93,30 @@ TEST(FakeSerialPort, CallerBytesArriveAtTheirTimes) {
   EXPECT_EQ(0, l.port.ComReadChar());
 }
 
+// With the codec on, the log and what was sent hold wire bytes, and the door
+// reads decoded ones; a wait does not sleep while decoded bytes are unread.
+TEST(FakeSerialPort, SpeaksThroughTheLineCodec) {
+  Line l;
+  l.port.SetLineCodec(true, LineCharset::kUtf8);
+  l.port.ComOpen(1, 0, 8, 0, 0, 2);
+  l.port.ComSend("\xcd");
+  l.port.CallerSends("\xc3\xa9\xff\xfb\x18" "a", 5);
+  l.clock.WaitUntil(60);
+  EXPECT_DOUBLE_EQ(5, l.clock.Monotonic());
+  EXPECT_EQ(0x82, l.port.ComReadChar());
+  l.clock.WaitUntil(60);
+  EXPECT_DOUBLE_EQ(5, l.clock.Monotonic()) << "an unread 'a' waits";
+  EXPECT_EQ('a', l.port.ComReadChar());
+  l.port.CallerSends("\xe2\x95");
+  l.port.ComFlushInput();
+  l.port.CallerSends("\x90z");
+  EXPECT_EQ('z', l.port.ComReadChar()) << "the flush took half a character with it";
+  l.port.ComClose();
+  const std::string opening("\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00", 12);
+  EXPECT_EQ(opening + "\u2550" + "\xff\xfe\x18", l.port.Delivered());
+  EXPECT_EQ((std::vector<std::string>{"open 1 0", "send " + l.port.Delivered(), "flush", "close"}), l.port.Log());
+}
+
 TEST(FakeSerialPort, CarrierLossRaisesTheNoticeOnceAndDropsSends) {
   Line l;
   l.port.ComOpen(1, 0, 8, 0, 0, 2);

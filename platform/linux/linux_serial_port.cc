@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/linux/posix_file_system.h"
@@ -53,11 +53,6 @@ bool SameTerminal(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev && sa.st_ino == sb.st_ino;
 }
 
-bool IsSocket(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 // What a line is, in a word or two for the diagnostic log.
 std::string KindWord(int fd, bool modem) {
   struct stat st;
@@ -70,75 +65,7 @@ std::string KindWord(int fd, bool modem) {
   return "file";
 }
 
-std::string KeyOf(const LineName& name) {
-  switch (name.kind) {
-    case LineName::kDevice: return "device " + name.path;
-    case LineName::kStdio: return "stdio";
-    case LineName::kDescriptor: return "fd:" + std::to_string(name.fd);
-    case LineName::kInvalid: break;
-  }
-  return "";
-}
-
-bool TelnetRequested() {
-  const char* v = std::getenv("TESSALY_TELNET");
-  return v && std::strcmp(v, "1") == 0;
-}
-
 }  // namespace
-
-LineName ParseLineName(const char* value, int port) {
-  LineName s;
-  if (!value) {
-    s.kind = LineName::kDevice;
-    s.path = "/dev/ttyS" + std::to_string(port - 1);
-    return s;
-  }
-  std::string_view v = value;
-  if (v == "stdio") {
-    s.kind = LineName::kStdio;
-  } else if (v.substr(0, 3) == "fd:") {
-    std::string_view n = v.substr(3);
-    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string_view::npos) return s;
-    s.kind = LineName::kDescriptor;
-    s.fd = std::atoi(std::string(n).c_str());
-  } else if (!v.empty()) {
-    s.kind = LineName::kDevice;
-    s.path = std::string(v);
-  }
-  return s;
-}
-
-bool InheritedDescriptor(int fd) {
-  if (fd < 0) return false;
-  int flags = fcntl(fd, F_GETFD);
-  return flags >= 0 && !(flags & FD_CLOEXEC);
-}
-
-LineChoice ChooseLine(const char* variable, int port, const HostLine* host, bool env_telnet) {
-  LineChoice c;
-  c.telnet = env_telnet;
-  if (variable) {
-    c.source = LineChoice::kVariable;
-    c.name = ParseLineName(variable, port);
-  } else if (host && (host->handle == STDIN_FILENO || host->handle == STDOUT_FILENO)) {
-    c.source = LineChoice::kHost;
-    c.name.kind = LineName::kStdio;
-    c.telnet = env_telnet || (host->telnet && host->socket);
-  } else if (host && host->inherited) {
-    c.source = LineChoice::kHost;
-    c.name.kind = LineName::kDescriptor;
-    c.name.fd = host->handle;
-    c.telnet = env_telnet || (host->telnet && host->socket);
-  } else if (host) {
-    c.source = LineChoice::kHostFallback;
-    c.name.kind = LineName::kStdio;
-  } else {
-    c.source = LineChoice::kDefault;
-    c.name = ParseLineName(nullptr, port);
-  }
-  return c;
-}
 
 void MakeRawLine(termios& t, bool serial, bool rts_cts) {
   t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
@@ -166,11 +93,7 @@ LinuxSerialPort::~LinuxSerialPort() {
 }
 
 void LinuxSerialPort::SetHostLine(int handle, bool telnet) {
-  host_ = HostLine{};
-  host_.handle = handle;
-  host_.telnet = telnet;
-  host_.inherited = InheritedDescriptor(handle);
-  host_.socket = host_.inherited && IsSocket(handle);
+  host_ = ExamineHostLine(handle, telnet);
   host_set_ = true;
 }
 
@@ -214,22 +137,15 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
   if (open_) ComClose();
   InstallLineSignals();
 
+  LineChoice choice = ChooseLineFromEnvironment(port, host_set_ ? &host_ : nullptr);
   std::string var = "TESSALY_COM" + std::to_string(port);
-  LineChoice choice = ChooseLine(std::getenv(var.c_str()), port, host_set_ ? &host_ : nullptr, TelnetRequested());
-  if (choice.name.kind == LineName::kInvalid) Fail(kErrDeviceUnavailable, var + ": not a device, stdio or fd:N");
-  LineCharset charset;
-  const char* charset_name = std::getenv("TESSALY_CHARSET");
-  if (!ParseLineCharset(charset_name, &charset))
-    Fail(kErrDeviceUnavailable, std::string("TESSALY_CHARSET: \"") + charset_name + "\" is not cp437 or utf-8");
 
-  std::string key = KeyOf(choice.name);
+  std::string key = LineKey(choice.name);
   if (key != line_key_) {
     Release();  // another line than before: the old one goes back as it was
     buf_.clear();
     pos_ = 0;
-    telnet_in_.Reset();
-    encoder_.Reset();
-    decoder_.Reset();
+    codec_.Reset();
     line_key_ = key;
   }
 
@@ -293,13 +209,12 @@ void LinuxSerialPort::ComOpen(int port, int, int data_bits, int parity, long spe
   out_ = out;
   hang_up_kind_ = modem_ ? HangUpKind::kModem : IsSocket(in) ? HangUpKind::kSocket : HangUpKind::kNone;
   kind_word_ = KindWord(in, modem_);
-  telnet_ = choice.telnet;
-  charset_ = charset;
+  codec_.Configure(choice.telnet, choice.charset);
   hung_up_ = false;
   open_ = true;
   ForgetLooks();
   // A telnet line is opened as a server opens it; once per line, not at every refresh.
-  if (telnet_) pending_out_ += telnet_in_.Opening();
+  pending_out_ += codec_.Opening();
   clock_.Watch(in_);
   if (!SignalSeen()) clock_.Watch(LineSignalFd());
 }
@@ -334,26 +249,10 @@ void LinuxSerialPort::ComShutdown() {
 
 std::string LinuxSerialPort::Describe() const {
   if (port_ == 0) return "no line opened";
-  std::string n = std::to_string(port_);
-  std::string s = "COM" + n + " ";
-  switch (choice_.name.kind) {
-    case LineName::kDevice: s += choice_.name.path; break;
-    case LineName::kDescriptor: s += "fd:" + std::to_string(choice_.name.fd); break;
-    default: s += "stdio"; break;
-  }
-  std::string handle = std::to_string(host_.handle);
-  switch (choice_.source) {
-    case LineChoice::kVariable: s += " from TESSALY_COM" + n; break;
-    case LineChoice::kHost: s += " from the drop file (handle " + handle + ")"; break;
-    case LineChoice::kHostFallback:
-      s += host_.handle < 0 ? " (the drop file names no handle: standard input and output)"
-                            : " (the drop file's handle " + handle + " is not open here: standard input and output)";
-      break;
-    case LineChoice::kDefault: s += " (the default for COM" + n + ")"; break;
-  }
+  std::string s = DescribeChoice(choice_, port_, host_);
   s += ", " + kind_word_;
-  s += telnet_ ? ", telnet" : ", no telnet";
-  s += std::string(", charset ") + LineCharsetName(charset_);
+  s += codec_.Telnet() ? ", telnet" : ", no telnet";
+  s += std::string(", charset ") + LineCharsetName(codec_.Charset());
   return s;
 }
 
@@ -387,25 +286,22 @@ ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
     return -1;
   }
   drained_ = false;  // bytes came: there may be more (Fill says when a read took all)
-  std::string_view data(tmp, static_cast<size_t>(n));
-  std::string filtered, decoded;
-  if (telnet_) {
-    // The telnet layer sees every byte, kept or not; its answers go out with the next send.
-    telnet_in_.Filter(data, filtered, pending_out_);
-    data = filtered;
+  std::string_view wire(tmp, static_cast<size_t>(n));
+  // The codec sees every byte, kept or not; telnet answers go out with the next send.
+  if (keep == Keep::kNothing) {
+    std::string dropped;
+    codec_.Decode(wire, dropped);
+  } else {
+    if (pos_ > 0 && pos_ * 2 >= buf_.size()) {
+      buf_.erase(0, pos_);
+      pos_ = 0;
+    }
+    size_t before = buf_.size();
+    codec_.Decode(wire, buf_);
+    size_t bound = std::max(before, pos_ + kMaxBuffered);
+    if (keep == Keep::kDropBeyond && buf_.size() > bound) buf_.resize(bound);
   }
-  if (charset_ == LineCharset::kUtf8) {
-    decoder_.Decode(data, decoded);
-    data = decoded;
-  }
-  if (keep == Keep::kNothing) return n;
-  if (pos_ > 0 && pos_ * 2 >= buf_.size()) {
-    buf_.erase(0, pos_);
-    pos_ = 0;
-  }
-  size_t held = buf_.size() - pos_;
-  if (keep == Keep::kDropBeyond) data = data.substr(0, held < kMaxBuffered ? kMaxBuffered - held : 0);
-  buf_.append(data);
+  codec_.TakeAnswers(pending_out_);
   return n;
 }
 
@@ -534,17 +430,7 @@ void LinuxSerialPort::ComSend(std::string_view bytes) {
     RaiseNotice();
     return;
   }
-  std::string encoded;
-  if (charset_ == LineCharset::kUtf8) {
-    encoder_.Encode(bytes, encoded);
-    bytes = encoded;
-  }
-  // 255 is doubled after encoding: what goes on the wire is what telnet escapes.
-  if (telnet_) {
-    pending_out_ += TelnetEscape(bytes);
-  } else {
-    pending_out_.append(bytes);
-  }
+  codec_.Encode(bytes, pending_out_);
   if (pending_out_.size() >= kSendBatchBytes) Flush();
 }
 
@@ -573,8 +459,8 @@ void LinuxSerialPort::ComFlushInput() {
   buf_.clear();
   pos_ = 0;
   drained_ = false;
-  decoder_.Reset();  // half a character goes with the rest
-  if (saved_in_.tty && !telnet_) {
+  codec_.DropPartialInput();  // half a character goes with the rest
+  if (saved_in_.tty && !codec_.Telnet()) {
     tcflush(in_, TCIFLUSH);
     return;
   }

@@ -1,12 +1,10 @@
-// The caller's line on Linux. COMn is named by TESSALY_COMn: a device path
-// (default /dev/ttyS(n-1); a serial line or a pty), "stdio" (fds 0 and 1) or
-// "fd:N" (a descriptor the host left open); without it, by the handle the
-// host's drop file gave (SetHostLine). A terminal line is made raw from the
-// first open to the end of the session, across every close and reopen; a
-// serial line keeps HUPCL cleared so DTR stays as last set. TESSALY_TELNET=1
-// (or a telnet handle from the host) puts the telnet layer on the line, and
-// TESSALY_CHARSET=utf-8 the UTF-8 edge. Hang-ups (DCD low, POLLHUP, EIO, end
-// of file, SIGHUP, SIGTERM, SIGINT, SIGQUIT) are carrier loss.
+// The caller's line on Linux: the descriptor, its termios, the send buffer
+// and carrier detection. Which line COMn is comes from line_choice; what it
+// speaks (telnet, UTF-8) is the line codec's. A terminal line is made raw
+// from the first open to the end of the session, across every close and
+// reopen; a serial line keeps HUPCL cleared so DTR stays as last set.
+// Hang-ups (DCD low, POLLHUP, EIO, end of file, SIGHUP, SIGTERM, SIGINT,
+// SIGQUIT) are carrier loss.
 #pragma once
 
 #include <termios.h>
@@ -14,45 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/charset.h"
+#include "platform/line_codec.h"
+#include "platform/linux/line_choice.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/serial_port.h"
-#include "platform/telnet_filter.h"
 
 namespace folvane {
-
-// What TESSALY_COMn names.
-struct LineName {
-  enum Kind { kDevice, kStdio, kDescriptor, kInvalid } kind = kInvalid;
-  std::string path;  // kDevice
-  int fd = -1;       // kDescriptor
-};
-// `value` is the variable's text, or null when it is unset.
-LineName ParseLineName(const char* value, int port);
-
-// The line the host's drop file named, as this process found its handle.
-struct HostLine {
-  int handle = -1;
-  bool telnet = false;     // the drop file says telnet
-  bool inherited = false;  // the handle is a descriptor the door was started with
-  bool socket = false;     // ... and it is a socket
-};
-// Whether `fd` is a descriptor this process was started with: open and not
-// close-on-exec (everything the door opens itself is close-on-exec).
-bool InheritedDescriptor(int fd);
-
-// The line chosen for COMn and how.
-struct LineChoice {
-  enum Source { kVariable, kHost, kHostFallback, kDefault } source = kDefault;
-  LineName name;
-  bool telnet = false;
-};
-// TESSALY_COMn wins when set (`variable` non-null); else a host handle that
-// is an inherited descriptor is the line (telnet on it when the drop file
-// says so and it is a socket), 0 and 1 mean standard input and output, and
-// any other handle (-1, not open) falls back to standard input and output;
-// without a host line, the port's default device. `env_telnet` is TESSALY_TELNET=1.
-LineChoice ChooseLine(const char* variable, int port, const HostLine* host, bool env_telnet);
 
 // Raw mode for the session: no echo, no line editing, no signals, CR stays
 // CR, no output processing, no software flow control. Speed and character
@@ -93,7 +58,7 @@ class LinuxSerialPort : public SerialPort {
   int InputFd() const { return open_ ? in_ : -1; }
   int OutputFd() const { return open_ ? out_ : -1; }
   bool HasModemLines() const { return modem_; }
-  bool TelnetOn() const { return telnet_; }
+  bool TelnetOn() const { return codec_.Telnet(); }
 
  private:
   // A descriptor as the line found it at its first take-over.
@@ -137,16 +102,12 @@ class LinuxSerialPort : public SerialPort {
   bool modem_ = false;
   HangUpKind hang_up_kind_ = HangUpKind::kNone;
   std::string kind_word_;  // what the line is, for Describe
-  bool telnet_ = false;
-  LineCharset charset_ = LineCharset::kCp437;
+  LineCodec codec_;
   bool hung_up_ = false;
   bool notice_enabled_ = false;
   bool notice_raised_ = false;
   std::string buf_;
   size_t pos_ = 0;
-  TelnetInput telnet_in_;
-  Utf8Encoder encoder_;
-  Utf8Decoder decoder_;
   std::string pending_out_;
   std::string spare_out_;  // the last send's buffer, emptied, for the next
   int flush_hook_ = 0;

@@ -1,0 +1,50 @@
+#include "platform/line_codec.h"
+
+namespace folvane {
+
+void LineCodec::Encode(std::string_view door, std::string& wire) {
+  if (charset_ == LineCharset::kUtf8) {
+    if (!telnet_on_) {
+      encoder_.Encode(door, wire);
+      return;
+    }
+    scratch_.clear();
+    encoder_.Encode(door, scratch_);
+    door = scratch_;
+  }
+  // 255 is doubled after encoding: what goes on the wire is what telnet escapes.
+  if (telnet_on_) {
+    AppendTelnetEscaped(door, wire);
+  } else {
+    wire.append(door);
+  }
+}
+
+void LineCodec::Decode(std::string_view wire, std::string& door) {
+  if (telnet_on_) {
+    // The telnet layer sees every byte first; its answers wait for TakeAnswers.
+    scratch_.clear();
+    telnet_.Filter(wire, charset_ == LineCharset::kUtf8 ? scratch_ : door, answers_);
+    if (charset_ != LineCharset::kUtf8) return;
+    wire = scratch_;
+  }
+  if (charset_ == LineCharset::kUtf8) {
+    decoder_.Decode(wire, door);
+  } else {
+    door.append(wire);
+  }
+}
+
+void LineCodec::TakeAnswers(std::string& wire) {
+  wire.append(answers_);
+  answers_.clear();
+}
+
+void LineCodec::Reset() {
+  telnet_.Reset();
+  encoder_.Reset();
+  decoder_.Reset();
+  answers_.clear();
+}
+
+}  // namespace folvane
