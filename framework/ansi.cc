@@ -90,6 +90,15 @@ std::string ApplyCase(std::string_view text, int caseMode) {
 
 int CentreColumn(size_t length) { return (kTextColumns - static_cast<int>(length)) / 2; }
 
+std::string_view MarkerCharacters() {
+  static const std::string kChars = [] {
+    std::string chars;
+    for (const Marker& m : kMarkers) chars += m.ch;
+    return chars;
+  }();
+  return kChars;
+}
+
 MarkerPair FindMarkerPair(std::string_view text) {
   MarkerPair pair;
   for (const Marker& m : kMarkers) {

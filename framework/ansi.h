@@ -61,6 +61,8 @@ struct MarkerPair {
   int16_t colour = 0; // the marker's colour, dim form applied
 };
 MarkerPair FindMarkerPair(std::string_view text);
+// The marker characters in the order they are searched: "@^|~`{}".
+std::string_view MarkerCharacters();
 
 // One text rendered for both sides (the colour steps of WriteText). The parts
 // are views into the text given to RenderText, which must outlive them.

@@ -47,11 +47,13 @@ bool DosTextReader::Fill() {
 }
 
 void DosTextReader::EndOfLine(bool bareLf) {
+  last_end_ = bareLf ? LineEnd::kBareLf : LineEnd::kCr;
   if (!seen_end_) lf_ends_ = bareLf;
   seen_end_ = true;
 }
 
 bool DosTextReader::Take(std::string& out, size_t budget) {
+  last_end_ = LineEnd::kEndOfFile;
   while (budget > 0) {
     if (!Fill()) return true;  // the end of the file ends the line
     if (skip_lf_) {

@@ -45,6 +45,10 @@ class DosTextReader {
   bool LfEnds() const { return lf_ends_; }
   // Lines taken so far (a line counts once its end was read).
   int LinesRead() const { return lines_; }
+  // How the line taken last ended: a CR (an LF after it belongs to it), an
+  // LF alone, or the end of the file (a Ctrl-Z or the physical end).
+  enum class LineEnd { kEndOfFile, kCr, kBareLf };
+  LineEnd LastLineEnd() const { return last_end_; }
 
  private:
   // Takes the current line's bytes into out until its end (true) or until
@@ -63,6 +67,7 @@ class DosTextReader {
   bool mid_line_ = false;  // a piece of the current line was returned
   bool seen_end_ = false;  // a line end was read
   bool lf_ends_ = false;
+  LineEnd last_end_ = LineEnd::kEndOfFile;
   int lines_ = 0;
 };
 
