@@ -113,6 +113,26 @@ std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq
   return Upper(ConfigPathAsTyped(commandLine, irq));
 }
 
+std::unique_ptr<DosTextReader> OpenConfiguration(FileSystem& files, std::string_view commandLine,
+                                                 const std::string& asTyped) {
+  const std::string configPath = Upper(asTyped);
+  // Paths are shown and created as they were written, not upper-cased.
+  if (size_t at = Upper(commandLine).find(configPath); at != std::string::npos)
+    files.NoteSpelling(commandLine.substr(at, configPath.size()));
+  return OpenDosText(files, configPath);
+}
+
+ConfigLines ReadConfigLines(FileSystem& files, DosTextReader& config) {
+  ConfigLines lines;
+  const std::string dropFileLine = Trim(config.ReadLine(kConfigLines));
+  files.NoteSpelling(dropFileLine);
+  lines.drop_file_path = Upper(dropFileLine);
+  lines.bbs_name = Trim(config.ReadLine(kConfigLines));
+  lines.sysop_first_name = Trim(config.ReadLine(kConfigLines));
+  lines.sysop_last_name = Trim(config.ReadLine(kConfigLines));
+  return lines;
+}
+
 void OpenCallersLine(Door& door) {
   Session& s = door.session;
   SerialPort& port = door.platform.serial;
@@ -158,20 +178,15 @@ void StartDoor(Door& door) {
   s.LogoffRequested = kOff1;
 
   door.config_path = ConfigPathAsTyped(door.command_line, s.ComIrq);
-  std::string configPath = Upper(door.config_path);
-  if (configPath.empty()) NoConfigurationFile(door);
+  if (door.config_path.empty()) NoConfigurationFile(door);
 
   door.error_trap_armed = true;
-  // Paths are shown and created as they were written, not upper-cased.
-  if (size_t at = Upper(door.command_line).find(configPath); at != std::string::npos)
-    p.files.NoteSpelling(door.command_line.substr(at, configPath.size()));
-  door.config = OpenDosText(p.files, configPath);
-  const std::string dropFileLine = Trim(door.config->ReadLine(kConfigLines));
-  p.files.NoteSpelling(dropFileLine);
-  s.DropFilePath = Upper(dropFileLine);
-  s.BbsName = Trim(door.config->ReadLine(kConfigLines));
-  s.SysopFirstName = Trim(door.config->ReadLine(kConfigLines));
-  s.SysopLastName = Trim(door.config->ReadLine(kConfigLines));
+  door.config = OpenConfiguration(p.files, door.command_line, door.config_path);
+  ConfigLines lines = ReadConfigLines(p.files, *door.config);
+  s.DropFilePath = lines.drop_file_path;
+  s.BbsName = lines.bbs_name;
+  s.SysopFirstName = lines.sysop_first_name;
+  s.SysopLastName = lines.sysop_last_name;
   s.SysopName = s.SysopFirstName + " " + s.SysopLastName;
 
   DropFileType kind = DropFileTypeForPath(s.DropFilePath);

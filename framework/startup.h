@@ -3,6 +3,7 @@
 // Leaves the configuration file open at line 5 in door.config.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,19 @@ void OpenCallersLine(Door& door);
 std::string ConfigPathFromCommandLine(std::string_view commandLine, int16_t& irq);
 // The same path as typed (not upper-cased), for the sysop's messages.
 std::string ConfigPathAsTyped(std::string_view commandLine, int16_t& irq);
+
+// The configuration file of a command line (its path as typed, see
+// ConfigPathAsTyped), opened as a session opens it: upper-cased, its
+// spelling noted for the parts of the path that do not exist.
+std::unique_ptr<DosTextReader> OpenConfiguration(FileSystem& files, std::string_view commandLine,
+                                                 const std::string& asTyped);
+
+// Configuration lines 1 to 4, trimmed; the drop-file path upper-cased (its
+// spelling noted). Throws 62 when the file ends before line 4.
+struct ConfigLines {
+  std::string drop_file_path, bbs_name, sysop_first_name, sysop_last_name;
+};
+ConfigLines ReadConfigLines(FileSystem& files, DosTextReader& config);
 
 // Runs the application's main routine to its end: run-time errors go to the
 // error trap once StartDoor armed it; ProgramEnd ends the run. Never throws.

@@ -31,27 +31,6 @@ constexpr const char* kDropNames[] = {"Bbs/Node1/Door.Sys",     "Bbs/Node1/chain
 constexpr const char* kConfigName = "Door/Folvane.Cfg";
 const std::vector<std::string> kMagazine = {"Door/Qz.Idx", "Door/QZ1"};
 
-// True when some line of text, blanks and control bytes skipped, starts
-// with a separator, or the text holds "..".
-bool LeavesTheTree(std::string_view text) {
-  if (text.find("..") != std::string_view::npos) return true;
-  bool lineStart = true;
-  for (char c : text) {
-    if (c == '\r' || c == '\n') {
-      lineStart = true;
-    } else if (lineStart && static_cast<unsigned char>(c) > ' ') {
-      if (c == '/' || c == '\\') return true;
-      lineStart = false;
-    }
-  }
-  return false;
-}
-
-void DrivesOnlyC(const std::string& root) {
-  for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("TESSALY_DRIVE_") + d).c_str());
-  setenv("TESSALY_DRIVE_C", root.c_str(), 1);
-}
-
 }  // namespace
 }  // namespace folvane
 

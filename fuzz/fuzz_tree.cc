@@ -35,6 +35,25 @@ std::vector<std::string_view> SplitParts(std::string_view in) {
   return parts;
 }
 
+bool LeavesTheTree(std::string_view text) {
+  if (text.find("..") != std::string_view::npos) return true;
+  bool lineStart = true;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      lineStart = true;
+    } else if (lineStart && static_cast<unsigned char>(c) > ' ') {
+      if (c == '/' || c == '\\') return true;
+      lineStart = false;
+    }
+  }
+  return false;
+}
+
+void DrivesOnlyC(const std::string& root) {
+  for (char d = 'A'; d <= 'Z'; ++d) unsetenv((std::string("TESSALY_DRIVE_") + d).c_str());
+  setenv("TESSALY_DRIVE_C", root.c_str(), 1);
+}
+
 std::string ScreenRows(const LocalScreen& screen, int from, int to) {
   std::string out;
   for (int r = from; r <= to; ++r) {

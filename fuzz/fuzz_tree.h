@@ -35,6 +35,12 @@ class FileSizeLimit {
   uint64_t saved_cur_ = 0;
 };
 
+// True when some line of text, blanks and control bytes skipped, starts
+// with a separator, or the text holds "..": a path that may leave the tree.
+bool LeavesTheTree(std::string_view text);
+// Drive C: is root, and no other drive letter is set.
+void DrivesOnlyC(const std::string& root);
+
 // Aborts with a message on stderr: the property the harness checks failed.
 [[noreturn]] void FuzzFault(std::string_view what);
 

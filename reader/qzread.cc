@@ -11,29 +11,28 @@ namespace {
 // Lines 5 and 6 of the configuration are the reader's.
 constexpr int kConfigLines = 6;
 
-struct ReaderSettings {
-  std::string base_name;
-  int16_t banner_pause = 0;
-};
+void AppendLog(Door& door, const std::string& logFile, const std::string& line) {
+  door.platform.files.Append(logFile, line + "\r\n");
+}
 
-// Configuration lines 5 and 6, or both defaults when the file ends after line 4.
-ReaderSettings ReadSettings(Door& door) {
+}  // namespace
+
+ReaderSettings ReadReaderSettings(DosTextReader& config) {
   ReaderSettings r;
-  DosTextReader& config = *door.config;
   if (config.AtEnd()) {
     r.base_name = "QZ";
     r.banner_pause = 5;
+    r.defaults = true;
   } else {
     r.base_name = config.ReadLine(kConfigLines);
     r.banner_pause = ToInt16(NumberValue(config.ReadLine(kConfigLines)));
   }
-  door.config.reset();
   return r;
 }
 
-void AppendLog(Door& door, const std::string& logFile, const std::string& line) {
-  door.platform.files.Append(logFile, line + "\r\n");
-}
+std::string IndexFileName(const std::string& baseName) { return baseName + ".IDX"; }
+std::string LogFileName(const std::string& baseName) { return baseName + ".LOG"; }
+std::string IssueFileName(const std::string& baseName, const std::string& answer) { return baseName + answer; }
 
 bool IsIssueNumber(const std::string& answer) {
   static const std::array<const char*, 10> kIssues = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
@@ -41,8 +40,6 @@ bool IsIssueNumber(const std::string& answer) {
     if (answer == n) return true;
   return false;
 }
-
-}  // namespace
 
 std::string UsageLogLine(char mark, const DateTime& when, const std::string& userName, const std::string& what) {
   return std::string(1, mark) + " " + LongDate(when) + " " + ClockSecondsRounded(when) + " " + userName + " " + what;
@@ -74,9 +71,10 @@ void QzMain(Door& door) {
   s.IdleLimit = kIdleLimit;
 
   StartDoor(door);
-  ReaderSettings settings = ReadSettings(door);
-  const std::string indexFile = settings.base_name + ".IDX";
-  const std::string logFile = settings.base_name + ".LOG";
+  ReaderSettings settings = ReadReaderSettings(*door.config);
+  door.config.reset();
+  const std::string indexFile = IndexFileName(settings.base_name);
+  const std::string logFile = LogFileName(settings.base_name);
 
   DetectAnsi(door);
   AppendLog(door, logFile, UsageLogLine('*', door.platform.clock.Now(), s.UserName, "Joined"));
@@ -91,7 +89,7 @@ void QzMain(Door& door) {
     ReadInput(door, 2, 300, 3, 0);
     std::string answer = Upper(s.InputText);
     if (IsIssueNumber(answer)) {
-      std::string issue = settings.base_name + s.InputText;
+      std::string issue = IssueFileName(settings.base_name, s.InputText);
       if (door.platform.files.Exists(Trim(issue))) {
         ShowFile(door, issue, 0);
         if (Upper(s.InputText) != "E") PressEnter(door);

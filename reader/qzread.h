@@ -16,6 +16,23 @@ inline constexpr char kBannerTitle[] = "--------=<<  Folvane  >>=--------";
 inline constexpr char kNoticeLine[] = "Folvane magazine reader - written for this BBS's callers";
 inline constexpr char kSupportLine[] = "Questions or trouble?  Leave a note for your sysop.";
 
+// Configuration lines 5 and 6: the base name of the magazine's files, as
+// written, and the banner's seconds; "QZ" and 5 when the file ends after
+// line 4. Throws 62 for a line 5 without a line 6.
+struct ReaderSettings {
+  std::string base_name;
+  int16_t banner_pause = 0;
+  bool defaults = false;  // the file ended after line 4
+};
+ReaderSettings ReadReaderSettings(DosTextReader& config);
+
+// The magazine's files for a base name: BASE.IDX, BASE.LOG, BASE + answer.
+std::string IndexFileName(const std::string& baseName);
+std::string LogFileName(const std::string& baseName);
+std::string IssueFileName(const std::string& baseName, const std::string& answer);
+// The menu answers that open an issue: "1" to "10".
+bool IsIssueNumber(const std::string& answer);
+
 // The program's main routine (run it with RunDoorProgram).
 void QzMain(Door& door);
 
