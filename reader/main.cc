@@ -1,17 +1,24 @@
 // The folvane program: folvane CONFIG [/IRQ]. Exit code 0 in every session.
 // folvane --list and folvane --attach NODE reach the sessions running;
-// --help and --version answer before anything else starts.
+// --check CONFIG checks a configuration and its magazine; --help, --version
+// and an unknown option are answered before anything else starts.
 #include <cstdio>
 #include <string>
 
 #include "framework/startup.h"
 #include "platform/console/linux_platform.h"
+#include "platform/linux/posix_file_system.h"
+#include "reader/check.h"
 #include "reader/console_client.h"
 #include "reader/qzread.h"
 #include "reader/usage.h"
 
 int main(int argc, char** argv) {
-  if (int code = folvane::AnswerInfoRequest(argc, argv, stdout); code >= 0) return code;
+  if (int code = folvane::AnswerInfoRequest(argc, argv, stdout, stderr); code >= 0) return code;
+  if (argc > 1 && std::string_view(argv[1]) == "--check") {
+    folvane::PosixFileSystem files;
+    return folvane::RunCheckCommand(files, argc, argv, stdout, stderr);
+  }
   if (argc > 1 && folvane::IsConsoleCommand(argv[1])) return folvane::RunConsoleCommand(argc, argv);
   folvane::LinuxPlatform linux_platform;
   folvane::Door door(linux_platform.Get());
@@ -19,6 +26,10 @@ int main(int argc, char** argv) {
     if (i > 1) door.command_line += ' ';
     door.command_line += argv[i];
   }
+  int16_t irq = 0;
+  // The error screen says it on the console; a door without one says it here too.
+  if (folvane::ConfigPathAsTyped(door.command_line, irq).empty())
+    std::fprintf(stderr, "%s\n", std::string(folvane::UsageLine()).c_str());
   // The console socket answers for the session once StartDoor has armed its events.
   linux_platform.SetSessionInfo([&door]() -> std::optional<folvane::AttachServer::NodeInfo> {
     if (!door.session_started) return std::nullopt;

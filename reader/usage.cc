@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kSynopsis =
     "Usage: folvane CONFIG [/IRQ]\n"
+    "       folvane --check CONFIG\n"
     "       folvane --attach NODE | --list\n"
     "       folvane --help | -h\n"
     "       folvane --version\n"
@@ -27,8 +28,14 @@ constexpr std::string_view kSynopsis =
     "is fine); /IRQ, one digit, gives the serial port's IRQ line. The exit code is 0:\n"
     "the BBS learns the outcome from the drop file written back, failures are\n"
     "logged in TESSLY.ERR in the current directory and in the diagnostic log.\n"
+    "--check reads CONFIG and the magazine as a session would and prints each\n"
+    "problem as file:line: message (exit 0 when clean, 1 with problems); it writes\n"
+    "nothing and needs no drop file.\n"
     "--attach makes this terminal a running node's local console (Ctrl-] detaches);\n"
     "--list shows the nodes running.\n";
+
+// Every option the program knows, in any position of its command line.
+constexpr std::string_view kOptions[] = {"--help", "-h", "--version", "--check", "--attach", "--list"};
 
 }  // namespace
 
@@ -66,7 +73,22 @@ std::string InstalledReadme() {
   return std::filesystem::is_regular_file(readme, ec) ? readme.string() : "";
 }
 
-int AnswerInfoRequest(int argc, char** argv, std::FILE* out) {
+std::string_view UsageLine() { return "Usage: folvane CONFIG [/IRQ]; try folvane --help"; }
+
+std::string UnknownOption(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (!arg.starts_with("--")) continue;
+    if (std::find(std::begin(kOptions), std::end(kOptions), arg) == std::end(kOptions)) return std::string(arg);
+  }
+  return {};
+}
+
+int AnswerInfoRequest(int argc, char** argv, std::FILE* out, std::FILE* err) {
+  if (std::string unknown = UnknownOption(argc, argv); !unknown.empty()) {
+    std::fprintf(err, "folvane: unknown option %s; try --help\n", unknown.c_str());
+    return 2;
+  }
   if (argc < 2) return -1;
   std::string_view arg = argv[1];
   std::string text;

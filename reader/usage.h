@@ -19,9 +19,18 @@ std::string UsageText(std::string_view readme);
 // for PREFIX/bin/folvane), or empty when there is none.
 std::string InstalledReadme();
 
-// When the first argument is --help, -h or --version: writes the answer to
-// out and returns the exit code (0, or 1 when it could not be written).
-// Otherwise -1: the command line is a session's.
-int AnswerInfoRequest(int argc, char** argv, std::FILE* out);
+// The first argument that starts with "--" and is no option of the
+// program, or empty when there is none.
+std::string UnknownOption(int argc, char** argv);
+
+// "Usage: folvane CONFIG [/IRQ]; try folvane --help", for stderr when a
+// session has no configuration path.
+std::string_view UsageLine();
+
+// An unknown option: "folvane: unknown option ...; try --help" on err, 2.
+// A first argument of --help, -h or --version: the answer on out and the
+// exit code (0, or 1 when it could not be written). Otherwise -1: the
+// command line is a session's or another command's.
+int AnswerInfoRequest(int argc, char** argv, std::FILE* out, std::FILE* err);
 
 }  // namespace folvane

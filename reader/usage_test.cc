@@ -32,36 +32,51 @@ TEST(Usage, HelpGivesTheCommandLineEveryVariableAndTheReadme) {
   EXPECT_NE(std::string::npos, UsageText("").find("README.md in the source tree"));
 }
 
-TEST(Usage, OnlyAFirstArgumentOfHelpOrVersionIsAnswered) {
+// What a memstream collected, freed.
+struct Captured {
+  Captured() : file(open_memstream(&buf, &size)) {}
+  std::string Take() {
+    std::fclose(file);
+    std::string text(buf, size);
+    std::free(buf);
+    return text;
+  }
+  char* buf = nullptr;
+  size_t size = 0;
+  std::FILE* file;
+};
+
+TEST(Usage, HelpAndVersionAnswerAFirstArgumentAndAnUnknownOptionAnyWhere) {
   struct Case {
     std::vector<std::string> args;
     int code;
-    std::string starts;
+    std::string out_starts, err;
   } const kCases[] = {
-      {{"folvane", "--version"}, 0, "folvane "},
-      {{"folvane", "--help"}, 0, "Usage: folvane"},
-      {{"folvane", "-h"}, 0, "Usage: folvane"},
-      {{"folvane", "--help", "extra"}, 0, "Usage: folvane"},
-      {{"folvane"}, -1, ""},
-      {{"folvane", "C:\\FOLVANE.CFG"}, -1, ""},
-      {{"folvane", "/srv/bbs/folvane.cfg", "--help"}, -1, ""},
-      {{"folvane", "--HELP"}, -1, ""},
+      {{"folvane", "--version"}, 0, "folvane ", ""},
+      {{"folvane", "--help"}, 0, "Usage: folvane", ""},
+      {{"folvane", "-h"}, 0, "Usage: folvane", ""},
+      {{"folvane", "--help", "extra"}, 0, "Usage: folvane", ""},
+      {{"folvane"}, -1, "", ""},
+      {{"folvane", "C:\\FOLVANE.CFG"}, -1, "", ""},
+      {{"folvane", "/srv/bbs/folvane.cfg", "--help"}, -1, "", ""},
+      {{"folvane", "--check", "C:\\FOLVANE.CFG"}, -1, "", ""},
+      {{"folvane", "--attach", "3"}, -1, "", ""},
+      {{"folvane", "--HELP"}, 2, "", "folvane: unknown option --HELP; try --help\n"},
+      {{"folvane", "--verbose", "C:\\FOLVANE.CFG"}, 2, "", "folvane: unknown option --verbose; try --help\n"},
+      {{"folvane", "C:\\FOLVANE.CFG", "--verbose"}, 2, "", "folvane: unknown option --verbose; try --help\n"},
+      {{"folvane", "--"}, 2, "", "folvane: unknown option --; try --help\n"},
+      {{"folvane", "-x"}, -1, "", ""},  // one dash: a session's path, as before
   };
   for (const Case& c : kCases) {
     std::vector<char*> argv;
     for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
-    char* buf = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&buf, &size);
-    int code = AnswerInfoRequest(static_cast<int>(argv.size()), argv.data(), out);
-    std::fclose(out);
-    std::string text(buf, size);
-    std::free(buf);
+    Captured out, err;
+    int code = AnswerInfoRequest(static_cast<int>(argv.size()), argv.data(), out.file, err.file);
+    std::string text = out.Take();
     EXPECT_EQ(c.code, code) << c.args.back();
-    EXPECT_TRUE(text.starts_with(c.starts)) << c.args.back() << ": " << text;
-    if (c.code < 0) {
-      EXPECT_EQ("", text) << c.args.back();
-    }
+    EXPECT_TRUE(text.starts_with(c.out_starts)) << c.args.back() << ": " << text;
+    if (c.out_starts.empty()) EXPECT_EQ("", text) << c.args.back();
+    EXPECT_EQ(c.err, err.Take()) << c.args.back();
   }
 }
 

@@ -1,5 +1,6 @@
-// The built program's --help and --version: answered before anything of a
-// session starts, exit 0, nothing written but the answer.
+// The built program's own answers: --help and --version, --check, an
+// unknown option and a missing configuration path, each answered before
+// anything of a session starts, nothing written but the answer.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,6 +37,33 @@ TEST(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
   int status = 0;
   std::string out = Shell(std::string("cd /tmp && '") + Binary() + "' --help >&- 2>/dev/null; echo $?", &status);
   EXPECT_EQ("1\n", out);
+}
+
+TEST(CommandLine, CheckAnswersForTheDemoAndAWrongOptionIsRefused) {
+  TempDir dir;
+  CopyDemo(dir.path());
+  const std::string drive = "TESSALY_DRIVE_C=" + dir.path();
+  Result clean = RunProgram({Binary(), "--check", "C:\\FOLVANE.CFG"}, dir.path(), {drive}, 10);
+  EXPECT_EQ(0, clean.exit_code);
+  EXPECT_EQ("C:\\FOLVANE.CFG: no problems found in the configuration and the magazine\n", clean.output);
+  std::filesystem::remove(dir / "MAG1");
+  Result broken = RunProgram({Binary(), "--check", "C:\\FOLVANE.CFG"}, dir.path(), {drive}, 10);
+  EXPECT_EQ(1, broken.exit_code);
+  EXPECT_NE(std::string::npos, broken.output.find("/MAG.IDX:6: offers issue 1, but C:\\MAG1 (")) << broken.output;
+  EXPECT_FALSE(std::filesystem::exists(dir / "MAG.LOG")) << "no session ran";
+
+  Result unknown = RunProgram({Binary(), "--verbose", "C:\\FOLVANE.CFG"}, dir.path(), {drive}, 10);
+  EXPECT_EQ(2, unknown.exit_code);
+  EXPECT_EQ("folvane: unknown option --verbose; try --help\n", unknown.output);
+  EXPECT_FALSE(std::filesystem::exists(dir / "TESSLY.ERR"));
+}
+
+TEST(CommandLine, NoConfigurationPathIsSaidOnStderrToo) {
+  TempDir dir;
+  Result r = RunProgram({Binary()}, dir.path(), {"TESSALY_LOG=" + dir / "diag.log"}, 15);
+  EXPECT_EQ(0, r.exit_code) << "a session's exit code";
+  EXPECT_EQ("Usage: folvane CONFIG [/IRQ]; try folvane --help\n", r.output);
+  EXPECT_NE(std::string::npos, ReadHostFile(dir / "diag.log").find("no configuration file on the command line"));
 }
 
 }  // namespace
