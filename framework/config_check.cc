@@ -34,23 +34,13 @@ void CheckDropFilePath(FileSystem& files, ConfigCheck& c, const std::string& pat
     files.OpenRead(path);  // says why not
   } catch (const RunTimeError& e) {
     if (e.code == kErrFileNotFound)
-      add(PathAndFile(files, path) + " is not there now; the BBS writes it before it starts the door", true);
+      add(files.PathAndFile(path) + " is not there now; the BBS writes it before it starts the door", true);
     else
       add("the drop file " + path + ": " + Stops(e));
   }
 }
 
 }  // namespace
-
-std::string PathAndFile(FileSystem& files, std::string_view dosPath) {
-  std::string host;
-  try {
-    host = files.Resolve(dosPath);
-  } catch (const RunTimeError&) {
-    return std::string(dosPath);
-  }
-  return host == dosPath ? host : std::string(dosPath) + " (" + host + ")";
-}
 
 ConfigCheck CheckConfiguration(FileSystem& files, std::string_view commandLine) {
   ConfigCheck c;

@@ -27,10 +27,6 @@ struct ConfigCheck {
 // A drop file that is not there yet is a note: the BBS writes it per call.
 ConfigCheck CheckConfiguration(FileSystem& files, std::string_view commandLine);
 
-// "C:\MAG.IDX (/srv/folvane/MAG.IDX)": a DOS path and the file it resolves
-// to, or the path alone when it resolves to itself or not at all.
-std::string PathAndFile(FileSystem& files, std::string_view dosPath);
-
 // A file ShowFile would show, opened as it opens it. Its problems are named
 // by the file it resolves to. When it cannot be opened, false, with why in
 // reason (and 53 in code when it is simply not there).

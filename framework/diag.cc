@@ -44,7 +44,8 @@ const char* DropFileKindName(DropFileType kind) {
 
 std::string SessionStartLine(const Door& door) {
   const Session& s = door.session;
-  std::string line = Node(door) + "session start: " + DropFileKindName(s.DropFileType) + " " + s.DropFilePath + ", ";
+  std::string line = Node(door) + "session start: " + DropFileKindName(s.DropFileType) + " " +
+                     door.platform.files.PathAndFile(s.DropFilePath) + ", ";
   if (s.LocalMode == kOn1) return line + "local";
   std::string described = door.platform.serial.Describe();
   return line + "line " + (described.empty() ? "COM" + std::to_string(s.ComPort) : described);
@@ -61,9 +62,31 @@ std::string FailureLine(const Door& door, int code, const std::string& detail) {
 
 std::string NoteLine(const Door& door, const std::string& text) { return Node(door) + text; }
 
+std::string MissingFileLine(const Door& door, std::string_view dosPath) {
+  FileSystem& files = door.platform.files;
+  bool there = false;  // but no regular file
+  try {
+    there = files.Length(dosPath) >= 0;
+  } catch (const RunTimeError&) {
+  }
+  return Node(door) + files.PathAndFile(dosPath) + (there ? " is not a regular file" : " is not there") +
+         ": the caller was shown \"File not found!\"";
+}
+
 void LogSessionStart(Door& door) { Log(door, SessionStartLine(door)); }
 void LogSessionEnd(Door& door) { Log(door, SessionEndLine(door)); }
 void LogFailure(Door& door, int code, const std::string& detail) { Log(door, FailureLine(door, code, detail)); }
 void LogNote(Door& door, const std::string& text) { Log(door, NoteLine(door, text)); }
+
+void LogMissingFile(Door& door, std::string_view dosPath) {
+  std::string host;
+  try {
+    host = door.platform.files.Resolve(dosPath);
+  } catch (const RunTimeError&) {
+    host = dosPath;  // its drive is not set: the line says so
+  }
+  if (!door.missing_logged.insert(host).second) return;
+  Log(door, MissingFileLine(door, dosPath));
+}
 
 }  // namespace folvane

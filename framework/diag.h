@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "framework/door.h"
 
@@ -16,19 +17,26 @@ const char* EndReasonText(EndReason reason);
 // The drop-file kind's name as the configuration names it ("DOOR.SYS", ...).
 const char* DropFileKindName(DropFileType kind);
 
-// "node 1: session start: DOOR.SYS C:\BBS\DOOR.SYS, local" (or the line's description).
+// "node 1: session start: DOOR.SYS C:\BBS\DOOR.SYS (/srv/bbs/door.sys), local"
+// (or the line's description).
 std::string SessionStartLine(const Door& door);
 // "node 1: session end: quit".
 std::string SessionEndLine(const Door& door);
 // "node 1: error 53 File not found: QZ.CFG: No such file or directory".
 std::string FailureLine(const Door& door, int code, const std::string& detail);
 
-// "node 0: " + text, for what fits none of the forms above (a start-up end).
+// "node N: " + text, for what fits none of the forms above (a start-up end).
 std::string NoteLine(const Door& door, const std::string& text);
+
+// "node 1: C:\MAG4 (/srv/folvane/MAG4) is not there: the caller was shown
+// \"File not found!\"", or "is not a regular file" for one that exists.
+std::string MissingFileLine(const Door& door, std::string_view dosPath);
 
 void LogSessionStart(Door& door);
 void LogSessionEnd(Door& door);
 void LogFailure(Door& door, int code, const std::string& detail);
 void LogNote(Door& door, const std::string& text);
+// The missing file's line, once per file and session.
+void LogMissingFile(Door& door, std::string_view dosPath);
 
 }  // namespace folvane

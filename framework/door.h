@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "framework/dos_text.h"
@@ -68,6 +69,8 @@ struct Door {
   // error path can give the BBS its accounting.
   void (*write_back)(Door&) = nullptr;
   bool drop_file_written = false;
+  // The files a caller was shown "File not found!" for, each logged once.
+  std::set<std::string> missing_logged;
   bool write_back_failed = false;
 };
 

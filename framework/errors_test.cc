@@ -156,7 +156,7 @@ TEST(ErrorPath, AnErrorAfterTheDropFileWasReadStillWritesItBack) {
   EXPECT_EQ(std::string::npos, f.serial.Sent().find("Thank you")) << "silent, as mode N";
   const std::vector<std::string>& diag = f.system.diag;
   ASSERT_EQ(3u, diag.size());
-  EXPECT_EQ("node 1: session start: DOOR.SYS " + Upper(f.Path("DOOR.SYS")) + ", local", diag[0]);
+  EXPECT_EQ("node 1: session start: DOOR.SYS " + Upper(f.Path("DOOR.SYS")) + " (" + f.Path("DOOR.SYS") + "), local", diag[0]);
   EXPECT_EQ("node 1: error 61 Disk Full: QZ.LOG: No space left on device", diag[1]);
   EXPECT_EQ("node 1: session end: error", diag[2]);
   for (const std::string& line : diag) EXPECT_EQ(std::string::npos, line.find("DEMO")) << "the password";

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/ansi.h"
+#include "framework/diag.h"
 #include "framework/dos_text.h"
 #include "framework/events.h"
 #include "framework/input.h"
@@ -187,6 +188,7 @@ void ShowFile(Door& door, std::string_view fileName, int16_t closingPrompt) {
   Session& s = door.session;
   const std::string name = Trim(fileName);
   if (!door.platform.files.Exists(name)) {
+    LogMissingFile(door, name);
     NewLines(door, 1);
     WriteText(door, "File not found!", kPromptFore, 0, 0, 1, 0, 0, 1, 1, 0);
     door.platform.clock.PauseSeconds(2);

@@ -63,8 +63,8 @@ void EnableKeyHandlers(Door& door) {
   }
   door.platform.clock.PauseSeconds(2);
   door.config.reset();
-  EndAtStartUp(door, "configuration error: " + door.config_path + ": line 1 (" + door.session.DropFilePath +
-                         ") names no drop-file kind");
+  EndAtStartUp(door, "configuration error: " + door.platform.files.PathAndFile(door.config_path) + ": line 1 (" +
+                         door.session.DropFilePath + ") names no drop-file kind");
 }
 
 [[noreturn]] void NoConfigurationFile(Door& door) {

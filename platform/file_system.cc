@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "platform/run_time_error.h"
+
 namespace folvane {
 
 std::string FileSystem::ReadAll(std::string_view path) {
@@ -8,6 +10,16 @@ std::string FileSystem::ReadAll(std::string_view path) {
   char buf[65536];
   for (size_t n; (n = in->Read(buf, sizeof buf)) > 0;) all.append(buf, n);
   return all;
+}
+
+std::string FileSystem::PathAndFile(std::string_view dosPath) {
+  std::string host;
+  try {
+    host = Resolve(dosPath);
+  } catch (const RunTimeError&) {
+    return std::string(dosPath);
+  }
+  return host == dosPath ? host : std::string(dosPath) + " (" + host + ")";
 }
 
 }  // namespace folvane

@@ -61,6 +61,9 @@ class FileSystem {
 
   // The whole file (built on OpenRead).
   std::string ReadAll(std::string_view path);
+  // "C:\MAG.IDX (/srv/folvane/MAG.IDX)": a DOS path and the file it resolves
+  // to, for messages; the path alone when it resolves to itself or not at all.
+  std::string PathAndFile(std::string_view dosPath);
 };
 
 }  // namespace folvane

@@ -86,7 +86,7 @@ std::vector<Finding> CheckMagazine(FileSystem& files, std::string_view configPat
   IndexOffers offers;
   ShownFileCheck idx = CheckShownFile(files, index, [&offers](const ShownLine& l) { NoteIndexLine(offers, l); });
   if (!idx.opened) {
-    add(c.file, baseLine, "the index " + PathAndFile(files, index) + " cannot be shown: " + Unshown(idx));
+    add(c.file, baseLine, "the index " + files.PathAndFile(index) + " cannot be shown: " + Unshown(idx));
   } else {
     out.insert(out.end(), idx.findings.begin(), idx.findings.end());
     if (offers.over_prompt > 0)
@@ -105,7 +105,7 @@ std::vector<Finding> CheckMagazine(FileSystem& files, std::string_view configPat
       add(r.host.empty() ? issue : r.host, 0, "issue " + std::to_string(n) + " cannot be shown: " + Unshown(r));
     } else if (idx.opened && offers.line[n] > 0) {
       add(idx.host, offers.line[n],
-          "offers issue " + std::to_string(n) + ", but " + PathAndFile(files, issue) + " is not there: " +
+          "offers issue " + std::to_string(n) + ", but " + files.PathAndFile(issue) + " is not there: " +
               Unshown(r));
     }
   }
