@@ -155,7 +155,10 @@ void ConsoleHost::ServeConsoleSocket() {
     hooks.info = [this, node = info->node] { return session_info_().value_or(AttachServer::NodeInfo{node, 0, {}}); };
     hooks.attach = [this](int fd, const std::string& term) { return AttachConsole(fd, term); };
     hooks.detach = [this] { TakeDownConsole(false); };
-    hooks.log = [this](const std::string& line) { system_.DiagLog(line); };
+    // Each line names its node, as the session's own lines do.
+    hooks.log = [this, node = info->node](const std::string& line) {
+      system_.DiagLog("node " + std::to_string(node) + ": " + line);
+    };
     if (info->node < 1) {
       hooks.log("console socket: the session has no node number; no console can attach");
       return;

@@ -427,7 +427,7 @@ TEST_F(AttachedConsole, RefusalsLeaveTheSessionUntouched) {
     HeadlessDoor twin(tree, other.Line());
     other.ReachMenu();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ExpectLogged(tree, "another door is listening on " + tree.Socket(1));
+    ExpectLogged(tree, "node 1: console socket: another door is listening on " + tree.Socket(1));
     other.Send("q\r");
     EXPECT_TRUE(other.Expect("Thank you for using"));
     EXPECT_EQ(0, twin.Wait(10));
@@ -448,13 +448,13 @@ TEST_F(AttachedConsole, RefusalsLeaveTheSessionUntouched) {
     char buf[64];
     EXPECT_EQ(0, recv(s, buf, sizeof buf, 0)) << "closed without a word";
     close(s);
-    ExpectLogged(tree, "not the console protocol; connection closed");
+    ExpectLogged(tree, "node 1: console socket: a message that is not the console protocol; connection closed");
   }
 
   // A peer of another user.
   if (geteuid() == 0) {
     EXPECT_EQ("FVC1 NO node 1 belongs to another user", QueryAsAnotherUser(tree.Socket(1)));
-    ExpectLogged(tree, "refused a connection from uid 65534");
+    ExpectLogged(tree, "node 1: console socket: refused a connection from uid 65534");
     if (!Shell("command -v setpriv").empty()) {
       ASSERT_EQ(0, chmod(tree.Dir().c_str(), 0711));  // the way to the sockets' directory is open
       out = Shell(tree.Env() + "setpriv --reuid=65534 --regid=65534 --clear-groups " + Binary() + " --list 2>&1");
