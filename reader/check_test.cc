@@ -12,7 +12,7 @@
 
 #include "framework/dos_text.h"
 #include "platform/fakes/host_files.h"
-#include "platform/linux/posix_file_system.h"
+#include "platform/fakes/fake_platform.h"
 
 namespace folvane {
 namespace {
@@ -47,8 +47,8 @@ class CheckTest : public ::testing::Test {
     unsetenv("TESSALY_DRIVE_Q");
   }
   std::vector<std::string> Check(const std::string& config) {
-    PosixFileSystem files;
-    return Texts(CheckMagazine(files, config), dir.path());
+    FakePlatform p;  // its file system is the real one
+    return Texts(CheckMagazine(p.files, config), dir.path());
   }
   void Put(const std::string& name, std::string_view bytes) { WriteHostFile(dir / name, bytes); }
   TempDir dir;
@@ -171,8 +171,8 @@ TEST_F(CheckTest, TheCommandSaysCleanFindingsOrItsUsage) {
     size_t outSize = 0, errSize = 0;
     std::FILE* o = open_memstream(&out, &outSize);
     std::FILE* e = open_memstream(&err, &errSize);
-    PosixFileSystem files;
-    int code = RunCheckCommand(files, static_cast<int>(argv.size()), argv.data(), o, e);
+    FakePlatform p;
+    int code = RunCheckCommand(p.files, static_cast<int>(argv.size()), argv.data(), o, e);
     std::fclose(o);
     std::fclose(e);
     std::string outText(out, outSize), errText(err, errSize);
