@@ -9,6 +9,8 @@
 //            30-second ticks and a port-refresh window included; on request only)
 //   hangup   the caller's side closed at the menu, to the drop file rewritten
 //   start    fork and exec to the first byte on the line
+//   menu     fork and exec to the whole menu, the caller's terminal answering
+//            the ANSI check at once (banner off), against the first byte
 //   many     100 doors idle at the menu
 // CPU comes from /proc/PID/task/*/schedstat (nanoseconds on a CPU), wake-ups
 // from voluntary_ctxt_switches. Usage: folvane_bench [NAME]... ($FOLVANE_DOOR
@@ -539,6 +541,27 @@ void Start() {
               Show(SpreadOf(door_t), 1e3, "ms").c_str(), Show(SpreadOf(ref_t), 1e3, "ms").c_str());
 }
 
+void Menu() {
+  std::vector<double> first_t, menu_t;
+  for (int i = 0; i < 20; ++i) {
+    Tree t;
+    Pty pty;
+    Proc door;
+    Caller c(pty.master);
+    double t0 = Now();
+    SpawnDoor(door, t, pty);
+    pollfd p{pty.master, POLLIN, 0};
+    if (poll(&p, 1, 5000) <= 0) return (void)std::puts("menu: no first byte");
+    first_t.push_back(Now() - t0);
+    if (!c.Expect(kProbe, 5)) return (void)std::puts("menu: no probe");
+    c.Send(kCursorReport);
+    if (!c.Expect(kMenuEnd, 5)) return (void)std::puts("menu: no menu");
+    menu_t.push_back(Now() - t0);
+  }
+  std::printf("start to the menu, the probe answered at once, over 20 runs: %s; to the first byte %s\n",
+              Show(SpreadOf(menu_t), 1e3, "ms").c_str(), Show(SpreadOf(first_t), 1e3, "ms").c_str());
+}
+
 void Many() {
   constexpr int kSessions = 100;
   Tree t;
@@ -578,7 +601,7 @@ void Many() {
 int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> which(argv + 1, argv + argc);
-  if (which.empty()) which = {"start", "idle", "echo", "paging", "hangup", "many"};
+  if (which.empty()) which = {"start", "menu", "idle", "echo", "paging", "hangup", "many"};
   for (const auto& w : which) {
     if (w == "idle") Idle(10);
     else if (w == "idle130") Idle(130);
@@ -586,6 +609,7 @@ int main(int argc, char** argv) {
     else if (w == "paging") Paging();
     else if (w == "hangup") Hangup();
     else if (w == "start") Start();
+    else if (w == "menu") Menu();
     else if (w == "many") Many();
     else std::printf("unknown benchmark %s\n", w.c_str());
     std::fflush(stdout);

@@ -10,6 +10,7 @@
 
 #include "framework/dos_text.h"
 #include "framework/session.h"
+#include "platform/cursor_report.h"
 #include "platform/platform.h"
 
 namespace folvane {
@@ -42,6 +43,11 @@ struct Door {
   Events events;
   // Local keys that were not trapped, waiting for the input engine.
   std::deque<Key> keys;
+  // The caller's bytes with the terminal's position reports taken out (one
+  // answers the ANSI check, however late it comes), and what it gave back
+  // that the input engine has not taken yet.
+  CursorReportFilter cursor_reports;
+  std::string typed_ahead;
   // The command line after the program name.
   std::string command_line;
   // The configuration file, left open by StartDoor at line 5 for the reader.

@@ -29,6 +29,19 @@ double TimeOfDay(Door& door) { return door.platform.clock.Now().SecondsSinceMidn
 
 bool Accepted(int c) { return c >= kFirstAccepted && c <= kLastAccepted; }
 
+// The caller's next byte with position reports taken out, 0 when none has come.
+int NextModemChar(Door& door) {
+  SerialPort& port = door.platform.serial;
+  while (door.typed_ahead.empty()) {
+    int c = port.ComReadChar();
+    if (c == 0) return 0;
+    door.cursor_reports.Feed(static_cast<char>(c), door.typed_ahead);
+  }
+  const auto c = static_cast<unsigned char>(door.typed_ahead.front());
+  door.typed_ahead.erase(0, 1);
+  return c;
+}
+
 // One call of ReadInput: its settings and how the pass went.
 struct Input {
   Door& door;
@@ -153,7 +166,7 @@ void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, i
     IdleCheck(door, s.LastActivity);
 
     if (s.LocalMode == kOff1) {
-      int c = port.ComReadChar();
+      int c = NextModemChar(door);
       if (c != 0) {
         in.ModemChar(c);
         if (in.done) return;
@@ -180,7 +193,7 @@ void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, i
     // else is there, the wait's poll() finds at once. The look at the line
     // also sends the echo of what was just handled.
     if (!door.keys.empty()) continue;
-    if (s.LocalMode == kOff1 && port.ComCharsWaiting()) continue;
+    if (s.LocalMode == kOff1 && (!door.typed_ahead.empty() || port.ComCharsWaiting())) continue;
     const double mono = clock.Monotonic();
     double deadline = InputDeadline(mono, now, start, timeLimit);
     deadline = std::min(deadline, NextIdleDeadline(door, s.LastActivity, now, mono));

@@ -11,6 +11,9 @@ namespace folvane {
 namespace {
 
 constexpr int kPlainFore = 7;
+// The ANSI check waits this many PauseSeconds units at most.
+constexpr int kAnsiCheckUnits = 2;
+constexpr double kNoByteRetrySeconds = 0.05;
 
 bool SendsToModem(const Session& s) { return s.LocalMode != kOn1; }
 bool ShowsLocally(const Session& s) { return s.LocalDisplay == kYes16; }
@@ -121,15 +124,38 @@ void DetectAnsi(Door& door) {
     return;
   }
   SerialPort& port = door.platform.serial;
+  Clock& clock = door.platform.clock;
   port.ComFlushInput();
+  door.cursor_reports.Reset();
+  door.typed_ahead.clear();
   port.ComSend(kPositionQuery);
-  door.platform.clock.PauseSeconds(2);
-  while (port.ComCharsWaiting()) {
-    if (port.ComReadChar() == '[') {
-      s.AnsiDetected = kYes16;
-      port.ComFlushInput();
-      return;
+  // The check lasts the two seconds of a pause, or until the answer is whole.
+  const double deadline = clock.Monotonic() + kAnsiCheckUnits * 18 / 18.2;
+  bool bracket = false;
+  std::string typed;  // what came meanwhile is not the caller's to keep
+  bool woken = false;
+  for (;;) {
+    bool came = false;
+    while (port.ComCharsWaiting()) {
+      const char c = static_cast<char>(port.ComReadChar());
+      came = true;
+      bracket = bracket || c == '[';
+      if (door.cursor_reports.Feed(c, typed)) {
+        s.AnsiDetected = kYes16;
+        port.ComFlushInput();
+        return;
+      }
     }
+    if (clock.Monotonic() >= deadline || port.ComCarrierLost() || door.platform.system.TerminationRequested()) break;
+    // A wake-up that brought no byte (a key, left for the menu) is not
+    // waited on again at once.
+    if (woken && !came) clock.Sleep(std::min(kNoByteRetrySeconds, deadline - clock.Monotonic()));
+    clock.WaitUntil(deadline);
+    woken = true;
+  }
+  if (bracket) {
+    s.AnsiDetected = kYes16;
+    port.ComFlushInput();
   }
 }
 

@@ -20,7 +20,10 @@ void NewLines(Door& door, int16_t count);
 // Clears both screens, sets up rows 24-25 and the 1-23 view; cursor 1,1. Runs
 // UpdateStatusBar also with the display off, so the time figures stay current.
 void ClearScreen(Door& door);
-// Sets AnsiDetected: -1 locally, or when the remote terminal answers the position query.
+// Sets AnsiDetected: -1 locally, or when the remote terminal answers the
+// position query. Waits until the whole report has come (then discards what
+// waits) or 2 seconds; a "[" by then still counts. A report still on its way
+// is taken out of the caller's typing by door.cursor_reports when it comes.
 void DetectAnsi(Door& door);
 
 }  // namespace folvane

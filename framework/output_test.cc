@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "framework/input.h"
 #include "framework/testing/door_fixture.h"
 
 namespace folvane {
@@ -251,37 +252,51 @@ TEST_F(Output, ClearScreenKeepsTheTimeCurrentWithTheDisplayOff) {
   EXPECT_EQ(AttrFor(7, 0), f.screen.Attr(24, 1));
 }
 
-TEST_F(Output, DetectAnsiAnsweredAndNot) {
-  f.UseRemoteSession();
-  f.s.AnsiDetected = kNo16;
-  f.serial.CallerSends("junk");  // stale bytes are flushed first
-  f.serial.AnswerAnsiProbe(true);
-  DetectAnsi(f.door);
-  EXPECT_EQ(kYes16, f.s.AnsiDetected);
-  EXPECT_EQ((std::vector<std::string>{"flush", "send " + kPositionQuery, "pause 2", "flush"}), f.serial.Log());
-  EXPECT_EQ(0, f.serial.ComCharsWaiting()) << "the rest of the report is discarded";
+// The check, then the menu's input: what the terminal said, and when, against
+// the outcome, how long the check took and what the caller's typing became.
+TEST(DetectAnsi, EndsWhenTheReportIsWholeAndNeverTypesALateOne) {
+  constexpr double kPause = 2 * 18 / 18.2;
+  struct Arrival {
+    std::string bytes;
+    double at;
+  };
+  struct Case {
+    const char* name;
+    bool answers;  // the fake terminal answers the query at once
+    std::vector<Arrival> caller;
+    int16_t detected;
+    double seconds;
+    std::string typed;  // InputText of the next ReadInput ("5\r" follows)
+  };
+  const std::vector<Case> cases = {
+      {"answered at once", true, {}, kYes16, 0, "5"},
+      {"answered in two pieces", false, {{kEsc + "[2", 0.01}, {"4;80R", 0.5}}, kYes16, 0.5, "5"},
+      {"keys behind the report are discarded", false, {{kEsc + "[2;1R" + "xy", 0.2}}, kYes16, 0.2, "5"},
+      {"silent terminal", false, {}, kNo16, kPause, "5"},
+      {"no bracket", false, {{"xyz", 1.0}}, kNo16, kPause, "5"},
+      {"late report", false, {{kEsc + "[1;1R", 3.0}}, kNo16, kPause, "5"},
+      {"half a report by the end counts, its rest comes later", false, {{kEsc + "[24", 1.0}, {";80R", 2.5}},
+       kYes16, kPause, "5"},
+      {"an arrow key later is still typing", false, {{kEsc + "[A", 3.0}}, kNo16, kPause, "[A5"},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f;
+    f.UseRemoteSession();
+    f.s.AnsiDetected = kNo16;
+    f.serial.CallerSends("junk");  // stale bytes are flushed first
+    f.serial.AnswerAnsiProbe(c.answers);
+    const double start = f.clock.Monotonic();
+    for (const Arrival& a : c.caller) f.serial.CallerSends(a.bytes, start + a.at);
+    DetectAnsi(f.door);
+    EXPECT_EQ(c.detected, f.s.AnsiDetected) << c.name;
+    EXPECT_NEAR(c.seconds, f.clock.Monotonic() - start, 0.02) << c.name;
+    f.serial.CallerSends("5\r", start + 4);
+    ReadInput(f.door, 5, 300, 7, 0);
+    EXPECT_EQ(c.typed, f.s.InputText) << c.name;
+  }
+}
 
-  DoorFixture silent;
-  silent.UseRemoteSession();
-  silent.s.AnsiDetected = kNo16;
-  DetectAnsi(silent.door);
-  EXPECT_EQ(kNo16, silent.s.AnsiDetected);
-
-  DoorFixture noBracket;
-  noBracket.UseRemoteSession();
-  noBracket.s.AnsiDetected = kNo16;
-  noBracket.serial.CallerSends("xyz", 1.0);
-  DetectAnsi(noBracket.door);
-  EXPECT_EQ(kNo16, noBracket.s.AnsiDetected);
-  EXPECT_EQ(0, noBracket.serial.ComCharsWaiting());
-
-  DoorFixture late;
-  late.UseRemoteSession();
-  late.s.AnsiDetected = kNo16;
-  late.serial.CallerSends("\x1b[1;1R", 3.0);  // after the 2-second pause
-  DetectAnsi(late.door);
-  EXPECT_EQ(kNo16, late.s.AnsiDetected);
-
+TEST(DetectAnsi, LocalSessionIsAnsiWithoutAsking) {
   DoorFixture local;
   local.UseLocalSession();
   local.s.AnsiDetected = kNo16;
