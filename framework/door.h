@@ -69,6 +69,9 @@ struct Door {
   EndReason end_reason = EndReason::kNone;
   // The host asked the door to end (a termination signal), not a carrier loss.
   bool termination_seen = false;
+  // The drop file's time of call when the door could not believe it (the
+  // session counts from the door's start instead); DOOR.SYS gets it back.
+  std::string logon_time_as_read;
   // The time ran out: the time left stays 0 from then on.
   bool time_expired = false;
   // Writes the drop file back; set once the drop file was read whole, so the

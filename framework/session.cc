@@ -20,11 +20,19 @@ void UpdateTime(Session& s, int minuteOfDay) {
   if (s.DoorEntryMinute > now) now += 1440;
   s.NowMinute = static_cast<int16_t>(now);
   s.DoorMinutes = static_cast<int16_t>(s.NowMinute - s.DoorEntryMinute);
-  int used = s.NowMinute - s.LogonMinute;
-  if (used < 0) used += 1440;
+  int used = MinutesSince(s.LogonMinute, s.NowMinute);
   s.MinutesUsed = static_cast<int16_t>(std::min(used, int{INT16_MAX}));
   int left = s.TimeAllowed - s.TimeAdjust - s.DoorMinutes;  // 32767 + 5 extra stays 32767
   s.MinutesLeft = static_cast<int16_t>(std::clamp(left, 0, int{INT16_MAX}));
+}
+
+int MinutesSince(int logonMinute, int minuteOfDay) {
+  int used = minuteOfDay - logonMinute;
+  return used < 0 ? used + 1440 : used;
+}
+
+bool TimeOfCallPlausible(int logonMinute, int entryMinute, int timeAllowed) {
+  return MinutesSince(logonMinute, entryMinute) <= timeAllowed;
 }
 
 void UpdateTimeFigures(Door& door) {

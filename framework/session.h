@@ -182,6 +182,12 @@ inline bool IsPcboardKind(DropFileType t) {
 // midnight when the door started before it), DoorMinutes, MinutesUsed (since
 // logon, across one midnight) and MinutesLeft (never below 0).
 void UpdateTime(Session& s, int minuteOfDay);
+// Minutes from a time of call to a later minute of the day, across one midnight.
+int MinutesSince(int logonMinute, int minuteOfDay);
+// A time of call the door can believe at its start: the minutes since it
+// are no more than the minutes the caller had left (a 12-hour time of the
+// afternoon is 720 minutes early; one after the time of day is most of a day).
+bool TimeOfCallPlausible(int logonMinute, int entryMinute, int timeAllowed);
 // UpdateTime at the clock's minute; once the time has expired
 // (door.time_expired) the time left stays 0.
 void UpdateTimeFigures(Door& door);

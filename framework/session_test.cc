@@ -35,5 +35,22 @@ TEST(TimeAccounting, AcrossMidnightAndLimits) {
   }
 }
 
+TEST(TimeAccounting, ATimeOfCallIsBelievedOnlyWithinTheTimeAllowed) {
+  struct Case {
+    const char* name;
+    int logon, entry, allowed;
+    bool plausible;
+  } cases[] = {
+      {"a quarter of an hour ago", 9 * 60 + 45, 600, 60, true},
+      {"as long ago as allowed", 540, 600, 60, true},
+      {"a minute more", 539, 600, 60, false},
+      {"across midnight", 1430, 5, 60, true},
+      {"12-hour form in the afternoon: 06:06 at 18:06", 6 * 60 + 6, 18 * 60 + 6, 256, false},
+      {"after the time of day", 23 * 60, 10 * 60, 60, false},
+      {"nothing left, called this minute", 600, 600, 0, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.plausible, TimeOfCallPlausible(c.logon, c.entry, c.allowed)) << c.name;
+}
+
 }  // namespace
 }  // namespace folvane

@@ -80,6 +80,24 @@ void EnableKeyHandlers(Door& door) {
   EndAtStartUp(door, "no configuration file on the command line");
 }
 
+// A time of call the door cannot believe (a host's 12-hour time of the
+// afternoon, one after the time of day) gives way to the door's own start
+// for the minutes used and the status bar; DOOR.SYS goes back as it said.
+void TrustTimeOfCall(Door& door, const DateTime& start) {
+  Session& s = door.session;
+  if (TimeOfCallPlausible(s.LogonMinute, s.DoorEntryMinute, s.TimeAllowed)) return;
+  const std::string entry = ClockMinutes(start);
+  const std::string why = s.LogonMinute > s.DoorEntryMinute
+                              ? "is after the time of day (" + entry + ")"
+                              : "is " + std::to_string(MinutesSince(s.LogonMinute, s.DoorEntryMinute)) +
+                                    " minutes ago, more than the " + std::to_string(s.TimeAllowed) + " allowed";
+  LogNote(door, "the drop file's time of call " + s.LogonTime + " " + why + ": minutes used count from " + entry +
+                    ", the door's start");
+  door.logon_time_as_read = s.LogonTime;
+  s.LogonTime = entry;
+  s.LogonMinute = s.DoorEntryMinute;
+}
+
 }  // namespace
 
 std::string ConfigPathAsTyped(std::string_view commandLine, int16_t& irq) {
@@ -192,6 +210,7 @@ void StartDoor(Door& door) {
   DropFileType kind = DropFileTypeForPath(s.DropFilePath);
   if (kind == DropFileType::None) ConfigurationError(door);
   RunDropFileReader(door, kind);
+  TrustTimeOfCall(door, now);
   // A write-back killed before its rename may have left a copy, password included.
   p.files.RemoveStaleTemporaries(s.DropFilePath);
   door.write_back = WriteBackAtEnd;  // read whole: every ending gives it back

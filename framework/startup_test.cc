@@ -6,6 +6,7 @@
 
 #include "framework/dos_text.h"
 #include "framework/events.h"
+#include "framework/exit.h"
 #include "framework/testing/door_fixture.h"
 #include "framework/testing/session_files.h"
 
@@ -123,6 +124,38 @@ TEST(StartDoor, Door32HandsTheLineItsHostsDescriptorBeforeTheOpen) {
     f.s.ComPort = 1;
     OpenCallersLine(f.door);
     EXPECT_EQ(c.log, f.serial.Log()) << c.commType;
+  }
+}
+
+// ENiGMA's DOOR.SYS gives the time of call in 12-hour form.
+TEST(StartDoor, ATimeOfCallThatCannotBeRightCountsFromTheDoorsStart) {
+  struct Case {
+    const char* file;
+    DateTime start;
+    const char* logonShown;
+    int16_t usedAtExit;  // five minutes later
+    bool noted;
+  } cases[] = {
+      {"DOOR.SYS.at-1806", {2027, 1, 2, 18, 6, 0}, "18:06", 5, true},
+      {"DOOR.SYS", {2027, 1, 2, 8, 55, 0}, "08:52", 8, false},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f(c.start);
+    const std::string as_written = Testdata(std::string("hosts/enigma/") + c.file);
+    f.Write("DOOR.SYS", as_written);
+    f.Write("CONFIG.CFG", DosLines({f.Path("DOOR.SYS"), "Test BBS", "Sam", "Sysop"}));
+    f.door.command_line = "CONFIG.CFG";
+    f.Run([](Door& d) {
+      StartDoor(d);
+      d.platform.clock.Sleep(5 * 60);
+      ExitDoor(d, "G");
+    });
+    EXPECT_EQ(c.logonShown, f.screen.RowText(24).substr(74, 5)) << c.file;
+    EXPECT_EQ(c.usedAtExit, f.s.MinutesUsed) << c.file;
+    bool noted = false;
+    for (const std::string& line : f.system.diag) noted = noted || line.find("time of call") != std::string::npos;
+    EXPECT_EQ(c.noted, noted) << c.file;
+    EXPECT_EQ(DosTextLines(as_written)[43], DosTextLines(f.Read("DOOR.SYS"))[43]) << "line 44 goes back as written";
   }
 }
 
