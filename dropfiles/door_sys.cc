@@ -22,11 +22,12 @@ constexpr int kSizeCheckPause = 3;
 constexpr std::array kKeptTexts = {2, 18, 22, 23, 24, 25, 27, 32, 33, 34, 35, 37, 40, 43, 45, 50};
 constexpr std::array kKeptNumbers = {3, 41, 42, 46, 47, 51, 52};
 
-// Port line: "COM1:" to "COM4:" exactly, else 0 (a local call).
+// Port line: "COM1:" to "COM4:" exactly, or without the colon as WWIV
+// writes it, else 0 (a local call).
 int16_t DoorSysPort(const std::string& text) {
   static const std::array<std::string, 4> kPorts = {"COM1:", "COM2:", "COM3:", "COM4:"};
   for (size_t i = 0; i < kPorts.size(); ++i)
-    if (text == kPorts[i]) return static_cast<int16_t>(i + 1);
+    if (text == kPorts[i] || text == kPorts[i].substr(0, 4)) return static_cast<int16_t>(i + 1);
   return 0;
 }
 

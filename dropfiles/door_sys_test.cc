@@ -113,7 +113,8 @@ TEST(DoorSys, PortLine) {
     int16_t port;
     const char* baud;
   } cases[] = {{"COM2:", 2, "28800"}, {"COM1:", 1, "28800"}, {"COM4:", 4, "28800"}, {" COM3:  ", 3, "28800"},
-               {"COM2", 0, "LOCAL"},  {"COM0:", 0, "LOCAL"}, {"com1:", 0, "LOCAL"}, {"COM5:", 0, "LOCAL"},
+               {"COM2", 2, "28800"},  {"COM0:", 0, "LOCAL"}, {"com1:", 0, "LOCAL"}, {"COM5:", 0, "LOCAL"},
+               {"COM5", 0, "LOCAL"},  {"COM1::", 0, "LOCAL"},
                {"", 0, "LOCAL"}};
   for (const auto& c : cases) {
     DoorSysFiles t;

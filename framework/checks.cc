@@ -49,7 +49,7 @@ void RefreshPort(Door& door) {
   port.SetCarrierNotice(false);
   port.ComClose();
   door.platform.clock.PauseSeconds(2);
-  port.ComOpen(s.ComPort, door.port_irq, 8, 0, 0, 2);
+  port.ComOpen(LinePort(door), door.port_irq, 8, 0, 0, 2);
   if (port.ComCarrierLost()) {
     CarrierLost(door);  // does not return
   } else {

@@ -54,6 +54,9 @@ struct Door {
   std::unique_ptr<DosTextReader> config;
   // The port arguments of StartDoor, for the idle refresh.
   int port_irq = 0;
+  // The port the caller's line is on when the drop file gave none but the
+  // environment names one (0: ComPort's).
+  int16_t line_port = 0;
   // The caller's security level as the drop file gave it (shown on the status bar).
   int32_t security_at_start = 0;
   // What the failing operation said (a path, the system's reason), shown to the sysop.
@@ -82,5 +85,8 @@ struct Door {
   std::set<std::string> missing_logged;
   bool write_back_failed = false;
 };
+
+// The port the caller's line is opened on.
+inline int LinePort(const Door& door) { return door.line_port > 0 ? door.line_port : door.session.ComPort; }
 
 }  // namespace folvane

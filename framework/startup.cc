@@ -156,7 +156,7 @@ void OpenCallersLine(Door& door) {
   SerialPort& port = door.platform.serial;
   door.port_irq = s.ComIrq;
   if (s.DropFileType == DropFileType::DropDoor32) port.SetHostLine(s.CommHandle, s.CommType == 2);
-  port.ComOpen(s.ComPort, s.ComIrq, 8, 0, 0, 2);
+  port.ComOpen(LinePort(door), s.ComIrq, 8, 0, 0, 2);
   port.SetCarrierNotice(true);
 }
 
@@ -218,6 +218,14 @@ void StartDoor(Door& door) {
   door.security_at_start = s.SecurityLevel;
   bool door32Local = s.DropFileType == DropFileType::DropDoor32 && s.CommType == 0;
   s.LocalMode = s.BaudText == "LOCAL" || door32Local ? kOn1 : kOff1;
+  // A line the environment names (a host's wrapper always names one) is the
+  // caller's, whatever the drop file says of a local call.
+  if (s.LocalMode == kOn1) {
+    if (int named = p.serial.NamedPort(s.ComPort); named > 0) {
+      s.LocalMode = kOff1;
+      door.line_port = static_cast<int16_t>(named);
+    }
+  }
   PumpKeys(door);  // keys pressed before the trap is armed stay ordinary keys
   EnableKeyHandlers(door);
   InstallHandler(door, EventKind::Tick, TimeCheck);

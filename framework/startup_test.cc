@@ -159,6 +159,41 @@ TEST(StartDoor, ATimeOfCallThatCannotBeRightCountsFromTheDoorsStart) {
   }
 }
 
+// A line the environment names (as the host wrappers do) makes the session
+// remote even where the drop file says local; without one it stays local.
+TEST(StartDoor, ALineTheEnvironmentNamesIsTheCallersLine) {
+  struct Case {
+    const char* name;
+    std::string dropFile;  // under the name it is read as
+    std::string bytes;
+    bool named;
+    int16_t local;
+    std::vector<std::string> opening;
+  } const kCases[] = {
+      {"Synchronet's Standard I/O DOOR32.SYS (comm type 0)", "DOOR32.SYS", Testdata("hosts/synchronet/DOOR32.SYS.stdio"),
+       true, kOff1, {"host line -1", "open 1 0", "notice on"}},
+      {"the same at a console with no line named", "DOOR32.SYS", Testdata("hosts/synchronet/DOOR32.SYS.stdio"), false,
+       kOn1, {}},
+      {"DOOR.SYS of a local call", "DOOR.SYS", WithLines(Testdata("DOOR.SYS"), {{1, "COM0:"}}), true, kOff1,
+       {"open 1 0", "notice on"}},
+      {"DOOR.SYS COM2 without its colon", "DOOR.SYS", WithLines(Testdata("DOOR.SYS"), {{1, "COM2"}}), false, kOff1,
+       {"open 2 0", "notice on"}},
+  };
+  for (const Case& c : kCases) {
+    DoorFixture f;
+    f.Write(c.dropFile, c.bytes);
+    f.Write("CONFIG.CFG", DosLines({f.Path(c.dropFile), "Test BBS", "Sam", "Sysop"}));
+    f.door.command_line = "CONFIG.CFG";
+    if (c.named) f.serial.NameLine(1);
+    ASSERT_FALSE(f.Run(StartOnly)) << c.name;
+    EXPECT_EQ(c.local, f.s.LocalMode) << c.name;
+    std::vector<std::string> opening;
+    for (const std::string& e : f.serial.Log())
+      if (e.rfind("send ", 0) != 0) opening.push_back(e);
+    EXPECT_EQ(c.opening, opening) << c.name;
+  }
+}
+
 TEST(StartDoor, UnknownDropFileName) {
   DoorFixture f;
   f.Write("BAD.CFG", DosLines({"C:\\BBS\\PCBOARD.DAT", "BBS", "Sam", "Sysop"}));

@@ -54,6 +54,13 @@ class SerialPort {
     (void)handle;
     (void)telnet;
   }
+  // The port whose line the environment names, for a drop file that says
+  // local: `port` when its own is named, else the lowest one that is; 0 when
+  // none is (a sysop at a console: the session stays local).
+  virtual int NamedPort(int port) const {
+    (void)port;
+    return 0;
+  }
   // One line for the diagnostic log: which line was chosen and how.
   virtual std::string Describe() const { return {}; }
 };

@@ -122,6 +122,11 @@ void FakeSerialPort::ComShutdown() {
   if (open_) Note("shutdown");
 }
 
+int FakeSerialPort::NamedPort(int port) const {
+  if (named_port_ == 0) return 0;
+  return port >= 1 && port <= 4 ? port : named_port_;
+}
+
 void FakeSerialPort::SetHostLine(int handle, bool telnet) {
   Note("host line " + std::to_string(handle) + (telnet ? " telnet" : ""));
 }

@@ -39,6 +39,7 @@ class FakeSerialPort : public SerialPort {
   HangUpKind LineHangUpKind() const override { return hang_up_kind_; }
   void ComShutdown() override;
   void SetHostLine(int handle, bool telnet) override;
+  int NamedPort(int port) const override;
   std::string Describe() const override { return description_; }
 
   // Script: caller bytes from monotonic time `at` on (default: at once, after
@@ -47,6 +48,8 @@ class FakeSerialPort : public SerialPort {
   void DropCarrierAt(double at) { carrier_drop_at_ = at; }
   // Answer the ANSI probe (ESC [6n) with a cursor report when it is sent.
   void AnswerAnsiProbe(bool yes) { answer_probe_ = yes; }
+  // The environment names the line of this port (0: none), as a host's wrapper does.
+  void NameLine(int port) { named_port_ = port; }
   // Make the next ComOpen fail with this error code (0 = succeed).
   void FailOpenWith(int code) { fail_open_code_ = code; }
   // The line's kind of hang-up (default kModem) and its description.
@@ -96,6 +99,7 @@ class FakeSerialPort : public SerialPort {
   bool notice_raised_ = false;
   bool answer_probe_ = false;
   int fail_open_code_ = 0;
+  int named_port_ = 0;
   int opens_ = 0;
 };
 

@@ -18,6 +18,35 @@ bool TelnetRequested() {
   return v && std::strcmp(v, "1") == 0;
 }
 
+// The host's handle as the line, or why it cannot be.
+void ChooseHostLine(const HostLine& host, bool env_telnet, LineChoice& c) {
+  const std::string handle = "the drop file's handle " + std::to_string(host.handle);
+  c.source = LineChoice::kHost;
+  c.name.kind = LineName::kStdio;
+  c.telnet = env_telnet || (host.telnet && host.socket && !host.raw_host);
+  if (host.handle == STDIN_FILENO || host.handle == STDOUT_FILENO) return;  // standard I/O by design
+  if (host.handle < 0 || !host.open) {
+    c.source = LineChoice::kHostFallback;
+    c.telnet = env_telnet;
+    return;
+  }
+  if (host.handle == STDERR_FILENO) {
+    c.refused = handle + " is standard error, never the caller's line";
+  } else if (!host.inherited) {
+    c.refused = handle + " is one of the door's own descriptors, not one the host left open";
+  } else if (host.telnet && !host.socket) {
+    c.refused = handle + " is " + host.what + "; a telnet handle (comm type 2) must be a socket";
+  } else if (!host.telnet && !host.terminal) {
+    c.refused = handle + " is " + host.what + "; a serial handle (comm type 1) must be a terminal or serial device";
+  }
+  if (!c.refused.empty()) {
+    c.name.kind = LineName::kInvalid;
+    return;
+  }
+  c.name.kind = LineName::kDescriptor;
+  c.name.fd = host.handle;
+}
+
 }  // namespace
 
 LineName ParseLineName(const char* value, int port) {
@@ -63,13 +92,38 @@ bool IsSocket(int fd) {
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
+std::string DescriptorKind(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return "not open";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  if (isatty(fd)) return "a terminal";
+  if (S_ISREG(st.st_mode)) return "a regular file";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  return "no line";
+}
+
 HostLine ExamineHostLine(int handle, bool telnet) {
   HostLine host;
   host.handle = handle;
   host.telnet = telnet;
+  host.open = handle >= 0 && fcntl(handle, F_GETFD) >= 0;
   host.inherited = InheritedDescriptor(handle);
   host.socket = host.inherited && IsSocket(handle);
+  host.terminal = host.inherited && isatty(handle);
+  if (host.open) host.what = DescriptorKind(handle);
+  host.raw_host = std::getenv("SBBSNODE") != nullptr;
   return host;
+}
+
+int NamedPort(int port, const std::function<const char*(const char*)>& getenv) {
+  auto named = [&getenv](int n) { return getenv(("TESSALY_COM" + std::to_string(n)).c_str()) != nullptr; };
+  if (port >= 1 && port <= 4 && named(port)) return port;
+  for (int n = 1; n <= 4; ++n)
+    if (named(n)) return n;
+  return 0;
 }
 
 LineChoice ChooseLine(const char* variable, int port, const HostLine* host, bool env_telnet) {
@@ -78,18 +132,8 @@ LineChoice ChooseLine(const char* variable, int port, const HostLine* host, bool
   if (variable) {
     c.source = LineChoice::kVariable;
     c.name = ParseLineName(variable, port);
-  } else if (host && (host->handle == STDIN_FILENO || host->handle == STDOUT_FILENO)) {
-    c.source = LineChoice::kHost;
-    c.name.kind = LineName::kStdio;
-    c.telnet = env_telnet || (host->telnet && host->socket);
-  } else if (host && host->inherited) {
-    c.source = LineChoice::kHost;
-    c.name.kind = LineName::kDescriptor;
-    c.name.fd = host->handle;
-    c.telnet = env_telnet || (host->telnet && host->socket);
   } else if (host) {
-    c.source = LineChoice::kHostFallback;
-    c.name.kind = LineName::kStdio;
+    ChooseHostLine(*host, env_telnet, c);
   } else {
     c.source = LineChoice::kDefault;
     c.name = ParseLineName(nullptr, port);
@@ -100,6 +144,7 @@ LineChoice ChooseLine(const char* variable, int port, const HostLine* host, bool
 LineChoice ChooseLineFromEnvironment(int port, const HostLine* host) {
   std::string var = "TESSALY_COM" + std::to_string(port);
   LineChoice choice = ChooseLine(std::getenv(var.c_str()), port, host, TelnetRequested());
+  if (!choice.refused.empty()) Fail(kErrDeviceUnavailable, choice.refused);
   if (choice.name.kind == LineName::kInvalid) Fail(kErrDeviceUnavailable, var + ": not a device, stdio or fd:N");
   const char* charset_name = std::getenv("TESSALY_CHARSET");
   if (!ParseLineCharset(charset_name, &choice.charset))

@@ -92,6 +92,8 @@ LinuxSerialPort::~LinuxSerialPort() {
   if (held_fd_ >= 0) close(held_fd_);
 }
 
+int LinuxSerialPort::NamedPort(int port) const { return folvane::NamedPort(port, std::getenv); }
+
 void LinuxSerialPort::SetHostLine(int handle, bool telnet) {
   host_ = ExamineHostLine(handle, telnet);
   host_set_ = true;

@@ -52,6 +52,7 @@ class LinuxSerialPort : public SerialPort {
   void ComShutdown() override;
   // Looks at the handle now, before the door opens anything of its own.
   void SetHostLine(int handle, bool telnet) override;
+  int NamedPort(int port) const override;
   std::string Describe() const override;
 
   // The open line's descriptors (-1 while closed) and whether it has modem lines.

@@ -480,8 +480,8 @@ TEST_F(LinuxSerialPortTest, HostLineIsAnInheritedDescriptor) {
   int sv[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));  // no close-on-exec: as inherited
   int own = fcntl(sv[0], F_DUPFD_CLOEXEC, 3);             // one of the door's own
-  int closed = dup(sv[0]);
-  close(closed);
+  const int closed = 1000;  // a number nothing here opens (a freed low one is soon the door's own)
+  ASSERT_LT(fcntl(closed, F_GETFD), 0);
   EXPECT_TRUE(InheritedDescriptor(sv[0]));
   EXPECT_FALSE(InheritedDescriptor(own));
   EXPECT_FALSE(InheritedDescriptor(closed));
@@ -513,7 +513,6 @@ TEST_F(LinuxSerialPortTest, HostLineIsAnInheritedDescriptor) {
     std::string how;
   };
   const Fallback kFallbacks[] = {
-      {own, " (the drop file's handle " + std::to_string(own) + " is not open here: standard input and output)"},
       {closed, " (the drop file's handle " + std::to_string(closed) + " is not open here: standard input and output)"},
       {-1, " (the drop file names no handle: standard input and output)"},
   };
@@ -530,6 +529,49 @@ TEST_F(LinuxSerialPortTest, HostLineIsAnInheritedDescriptor) {
   close(own);
   close(sv[0]);
   close(sv[1]);
+}
+
+// A handle that is no line is refused before anything is read from or written to it.
+TEST_F(LinuxSerialPortTest, HostHandleThatIsNoLineIsRefused) {
+  unsetenv("TESSALY_COM1");
+  TempDir dir;
+  const std::string file = dir / "host.dat";
+  WriteHostFile(file, std::string(4096, 'k'));
+  int pipe_fds[2];
+  ASSERT_EQ(0, pipe(pipe_fds));
+  int sv[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+  int own = fcntl(sv[0], F_DUPFD_CLOEXEC, 3);
+  struct Case {
+    const char* name;
+    int fd;
+    bool telnet;
+    std::string why;
+  } const kCases[] = {
+      {"a regular file", open(file.c_str(), O_RDWR), true, "is a regular file; a telnet handle (comm type 2) must be a socket"},
+      {"/dev/zero", open("/dev/zero", O_RDWR), false, "is a character device; a serial handle (comm type 1) must be"},
+      {"a pipe", pipe_fds[0], true, "is a pipe; a telnet handle"},
+      {"a directory", open(dir.path().c_str(), O_RDONLY | O_DIRECTORY), true, "is a directory; a telnet handle"},
+      {"a socket for a serial line", sv[0], false, "is a socket; a serial handle"},
+      {"one of the door's own", own, true, "is one of the door's own descriptors"},
+      {"standard error", STDERR_FILENO, true, "is standard error"},
+  };
+  for (const Case& c : kCases) {
+    ASSERT_GE(c.fd, 0) << c.name;
+    LinuxSerialPort line(clock);
+    line.SetHostLine(c.fd, c.telnet);
+    try {
+      line.ComOpen(1, 0, 8, 0, 0, 2);
+      ADD_FAILURE() << c.name << " was taken as the line";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(kErrDeviceUnavailable, e.code) << c.name;
+      const std::string want = "the drop file's handle " + std::to_string(c.fd) + " " + c.why;
+      EXPECT_EQ(want, e.detail.substr(0, want.size())) << c.name;
+    }
+    EXPECT_FALSE(line.IsOpen()) << c.name;
+  }
+  EXPECT_EQ(std::string(4096, 'k'), ReadHostFile(file)) << "nothing written to the host's file";
+  for (int fd : {kCases[0].fd, kCases[1].fd, kCases[3].fd, own, pipe_fds[0], pipe_fds[1], sv[0], sv[1]}) close(fd);
 }
 
 TEST_F(LinuxSerialPortTest, DescribesTheLineItOpened) {
