@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ bool LineIsStdio(const std::function<const char*(const char*)>& getenv) {
   return false;
 }
 
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
 }  // namespace
 
 ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& getenv, bool stdio_is_tty) {
@@ -37,6 +43,9 @@ ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& geten
     if (named && *named) return {ConsoleChoice::kNamed, named};
     return {};
   }
+  // A door a host's wrapper started: its terminal is the host's (wwivd's,
+  // shared by every node), never the sysop's console.
+  if (getenv("TESSALY_NODE")) return {};
   if (stdio_is_tty) return {ConsoleChoice::kStdio, {}};
   return {};
 }
@@ -66,7 +75,9 @@ ConsoleHost::ConsoleHost(LinuxClock& clock, const LocalScreen& screen, LinuxSyst
     : clock_(clock), screen_(screen), system_(system) {
   ConsoleChoice choice = ChooseConsole(std::getenv, isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
   if (choice.kind == ConsoleChoice::kStdio) {
-    BringUpConsole(STDIN_FILENO, STDOUT_FILENO, false, nullptr);
+    // Brought up at the first wait, once it is known whether the drop file
+    // made standard I/O the caller's line.
+    stdio_pending_ = true;
   } else if (choice.kind == ConsoleChoice::kNamed) {
     int fd;
     do fd = open(choice.path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -74,7 +85,7 @@ ConsoleHost::ConsoleHost(LinuxClock& clock, const LocalScreen& screen, LinuxSyst
     if (fd >= 0 && isatty(fd)) BringUpConsole(fd, fd, true, nullptr);
     else if (fd >= 0) close(fd);
   }
-  own_console_ = HasConsole();
+  own_console_ = HasConsole() || stdio_pending_;
   keyboard_.on_detach = [this](const std::string& why) { DetachConsole(why); };
   // The console socket is served before every wait; it is made once the session has started.
   serve_hook_ = clock_.AddBeforeWait([this] { ServeConsoleSocket(); });
@@ -144,8 +155,37 @@ void ConsoleHost::SetSessionInfo(std::function<std::optional<AttachServer::NodeI
   session_info_ = std::move(info);
 }
 
+void ConsoleHost::SetLineQuery(std::function<std::pair<int, int>()> line_fds) { line_fds_ = std::move(line_fds); }
+
+bool ConsoleHost::LineOnStdio() const {
+  if (!line_fds_) return false;
+  auto [in, out] = line_fds_();
+  if (in < 0) return false;
+  for (int fd : {in, out})
+    if (fd == STDIN_FILENO || fd == STDOUT_FILENO || SameTerminal(fd, STDIN_FILENO) || SameTerminal(fd, STDOUT_FILENO))
+      return true;
+  return false;
+}
+
+void ConsoleHost::SettleStdioConsole() {
+  if (stdio_pending_) {
+    stdio_pending_ = false;
+    own_console_ = false;
+    if (!LineOnStdio()) {
+      BringUpConsole(STDIN_FILENO, STDOUT_FILENO, false, nullptr);
+      own_console_ = stdio_console_ = HasConsole();
+    }
+  } else if (stdio_console_ && LineOnStdio()) {
+    // Up for a wait before the line opened (an error screen, a size check)
+    // and the line turned out to be this terminal: it is the caller's.
+    TakeDownConsole(false);
+    own_console_ = stdio_console_ = false;
+  }
+}
+
 void ConsoleHost::ServeConsoleSocket() {
   if (shut_down_) return;
+  SettleStdioConsole();
   if (!attach_ && !attach_tried_ && session_info_) {
     std::optional<AttachServer::NodeInfo> info = session_info_();
     if (!info) return;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/console/attach_server.h"
 #include "platform/console/attach_view.h"
@@ -71,8 +72,16 @@ class ConsoleHost {
   // What the console socket tells of the session, nullopt until it has
   // started; the node's socket is made on the first wait after that.
   void SetSessionInfo(std::function<std::optional<AttachServer::NodeInfo>()> info);
+  // The caller's line's descriptors (-1 while closed): standard I/O that is
+  // the line is never the console.
+  void SetLineQuery(std::function<std::pair<int, int>()> line_fds);
 
  private:
+  // The caller's line is standard input or output, or their terminal.
+  bool LineOnStdio() const;
+  // Brings the console up on standard I/O at the first wait unless the line
+  // is there, and takes it down should the line turn out to be there later.
+  void SettleStdioConsole();
   // The before-wait hook: a frame when one is due; returns when a held-back one is.
   double PresentFrame();
   bool RunShell();
@@ -102,6 +111,9 @@ class ConsoleHost {
   bool shut_down_ = false;
 
   bool own_console_ = false;  // started with a console: attaching is refused
+  bool stdio_pending_ = false;  // standard I/O is to be the console unless it is the line
+  bool stdio_console_ = false;  // the console is up on standard I/O
+  std::function<std::pair<int, int>()> line_fds_;
   bool attached_ = false;
   std::unique_ptr<AttachedView> view_;
   std::function<std::optional<AttachServer::NodeInfo>()> session_info_;

@@ -31,6 +31,11 @@ TEST(ChooseConsole, ByTheEnvironment) {
       {"line on fd 0", {{"TESSALY_COM4", "fd:0"}}, true, ConsoleChoice::kNone, ""},
       {"line on another fd", {{"TESSALY_COM1", "fd:5"}}, true, ConsoleChoice::kStdio, ""},
       {"empty console name", {{"TESSALY_COM1", "stdio"}, {"TESSALY_CONSOLE", ""}}, true, ConsoleChoice::kNone, ""},
+      {"a host's wrapper: its terminal is not the console", {{"TESSALY_COM1", "fd:5"}, {"TESSALY_NODE", "2"}}, true,
+       ConsoleChoice::kNone, ""},
+      {"a host's wrapper on stdio, console named",
+       {{"TESSALY_COM1", "stdio"}, {"TESSALY_NODE", "2"}, {"TESSALY_CONSOLE", "/dev/pts/7"}}, true,
+       ConsoleChoice::kNamed, "/dev/pts/7"},
   };
   for (const auto& c : kCases) {
     auto env = [&](const char* name) -> const char* {
