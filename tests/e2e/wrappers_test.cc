@@ -173,7 +173,10 @@ TEST(Wrappers, SocketHostRunsATelnetSessionOnTheInheritedDescriptor) {
                              "\r\n38400\r\nMagicka 0.9\r\n1\r\nJane Doe\r\njdoe\r\n30\r\n60\r\n1\r\n3\r\n";
   tree.UseDoor32(door32, true);
   // As Magicka calls a door: the node number and the socket, no drop-file path.
-  pid_t pid = Start({"/bin/sh", Wrapper("folvane-node-socket"), "3", std::to_string(sv[1])}, tree.Env(), -1, sv[1],
+  // Magicka's socket is the caller's telnet connection: the sysop says so.
+  std::vector<std::string> env = tree.Env();
+  env.push_back("TESSALY_TELNET=1");
+  pid_t pid = Start({"/bin/sh", Wrapper("folvane-node-socket"), "3", std::to_string(sv[1])}, env, -1, sv[1],
                     tree.dir / "err.txt");
   close(sv[1]);
   // A telnet client's terminal-type report comes before the Q: only a line
