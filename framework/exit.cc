@@ -19,13 +19,21 @@ EndReason ReasonForMode(const std::string& mode) {
   return EndReason::kHangUp;
 }
 
-// The hang-up the line can do: the modem's DTR drop and "ATH1" on a serial
-// device, a shutdown both ways on a socket, nothing on a pty or standard I/O.
+// The goodbye stays on a screen the door cannot hang up this long, before
+// the BBS takes the caller back.
+constexpr int kFarewellUnits = 2;
+
+// The hang-up the host or the line can do: the host's own request where it
+// has one (then its line is left alone: Synchronet's passthru socket dies of
+// a shutdown), the modem's DTR drop and "ATH1" on a serial device, a
+// shutdown both ways on a socket; on a pty or standard I/O nothing is sent
+// and the farewell is left to be read.
 void HangUp(Door& door) {
   SerialPort& port = door.platform.serial;
   Clock& clock = door.platform.clock;
   port.ComDrain();  // the goodbye lines go out while a carrier loss still counts
   port.SetCarrierNotice(false);
+  if (door.platform.system.HostHangUp()) return;
   switch (port.LineHangUpKind()) {
     case SerialPort::HangUpKind::kModem:
       clock.PauseSeconds(2);
@@ -40,6 +48,7 @@ void HangUp(Door& door) {
       port.ComShutdown();
       break;
     case SerialPort::HangUpKind::kNone:
+      clock.PauseSeconds(kFarewellUnits);
       break;
   }
 }

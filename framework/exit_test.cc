@@ -50,16 +50,20 @@ TEST(ExitDoor, GoodbyeHangsUpAsTheLineCan) {
   struct Case {
     Kind kind;
     std::vector<std::string> tail;
+    bool host = false;  // the host hangs up when asked
   } cases[] = {
       {Kind::kModem,
        {"notice off", "pause 2", "dtr 0", "pause 2", "dtr 1", "pause 2", "send ATH1\r\n", "pause 2", "close"}},
       {Kind::kSocket, {"notice off", "shutdown", "close"}},
-      {Kind::kNone, {"notice off", "close"}},
+      {Kind::kNone, {"notice off", "pause 2", "close"}},
+      {Kind::kSocket, {"notice off", "close"}, true},  // Synchronet: its socket is left alone
+      {Kind::kNone, {"notice off", "close"}, true},
   };
   for (const Case& c : cases) {
     DoorFixture f;
     f.UseRemoteSession();
     f.serial.SetHangUpKind(c.kind);
+    f.system.host_hangs_up = c.host;
     f.s.DropFileType = DropFileType::None;
     f.Run([](Door& d) { ExitDoor(d, "G"); });
     auto& log = f.serial.Log();
@@ -70,6 +74,7 @@ TEST(ExitDoor, GoodbyeHangsUpAsTheLineCan) {
     std::string before;
     for (auto it = log.begin(); it != notice_off; ++it) before += *it;
     EXPECT_NE(std::string::npos, before.find("Thanks for calling, JANE!")) << static_cast<int>(c.kind);
+    EXPECT_EQ(c.host ? 1 : 0, f.system.host_hangups) << static_cast<int>(c.kind);
   }
 }
 

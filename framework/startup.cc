@@ -211,6 +211,11 @@ void StartDoor(Door& door) {
   if (kind == DropFileType::None) ConfigurationError(door);
   RunDropFileReader(door, kind);
   TrustTimeOfCall(door, now);
+  // These two carry no node number a host can set per node (WWIV writes
+  // DORINFO1.DEF on every node): the node of the host's wrapper is theirs.
+  if (kind == DropFileType::DropChainTxt || kind == DropFileType::DropDorinfo) {
+    if (int node = p.system.WrapperNode(); node > 0) s.NodeNumber = static_cast<int16_t>(node);
+  }
   // A write-back killed before its rename may have left a copy, password included.
   p.files.RemoveStaleTemporaries(s.DropFilePath);
   door.write_back = WriteBackAtEnd;  // read whole: every ending gives it back

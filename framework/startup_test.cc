@@ -194,6 +194,31 @@ TEST(StartDoor, ALineTheEnvironmentNamesIsTheCallersLine) {
   }
 }
 
+// WWIV writes CHAIN.TXT and DORINFO1.DEF with no node of their own on every
+// node: the wrapper's node number keeps two nodes apart.
+TEST(StartDoor, TheWrappersNodeIsTheNodeOfDropFilesWithoutOne) {
+  struct Case {
+    const char* name;  // as read, and the fixture
+    const char* fixture;
+    int wrapper;
+    int16_t node;
+  } const kCases[] = {
+      {"CHAIN.TXT", "CHAIN.TXT", 3, 3},       {"CHAIN.TXT", "CHAIN.TXT", 0, 1},
+      {"DORINFO1.DEF", "dorinfo1.def", 2, 2}, {"DORINFO1.DEF", "dorinfo1.def", 0, 1},
+      {"DOOR.SYS", "DOOR.SYS", 3, 0},  // its line 4 is the node
+  };
+  for (const Case& c : kCases) {
+    DoorFixture f;
+    f.Write(c.name, Testdata(c.fixture));
+    f.Write("CONFIG.CFG", DosLines({f.Path(c.name), "Test BBS", "Sam", "Sysop"}));
+    f.door.command_line = "CONFIG.CFG";
+    f.system.wrapper_node = c.wrapper;
+    ASSERT_FALSE(f.Run(StartOnly)) << c.name;
+    int16_t want = c.node ? c.node : static_cast<int16_t>(std::stoi(DosTextLines(Testdata(c.fixture))[3]));
+    EXPECT_EQ(want, f.s.NodeNumber) << c.name << " with wrapper node " << c.wrapper;
+  }
+}
+
 TEST(StartDoor, UnknownDropFileName) {
   DoorFixture f;
   f.Write("BAD.CFG", DosLines({"C:\\BBS\\PCBOARD.DAT", "BBS", "Sam", "Sysop"}));

@@ -23,6 +23,13 @@ class System {
   // The host asked the door to end (a hang-up or termination signal); the
   // framework ends the session as after a carrier loss.
   virtual bool TerminationRequested() { return false; }
+  // The node a host's wrapper runs (TESSALY_NODE, 1-32767), 0 when none:
+  // the node of a drop file that carries none.
+  virtual int WrapperNode() { return 0; }
+  // Asks the host to hang up, where it offers a way of its own (Synchronet:
+  // a file hangup.now in its node directory, SBBSNODE). True under such a
+  // host, asked or not (a failure is logged): its line is then left alone.
+  virtual bool HostHangUp() { return false; }
   // One line for the diagnostic log (the system log or TESSALY_LOG); the
   // platform adds the date, time and process id. Never the caller's line.
   virtual void DiagLog(std::string_view line) { (void)line; }

@@ -28,9 +28,17 @@ class FakeSystem : public System {
   void DiagLog(std::string_view line) override { diag.emplace_back(line); }
 
   bool TerminationRequested() override { return terminate; }
+  int WrapperNode() override { return wrapper_node; }
+  bool HostHangUp() override {
+    if (host_hangs_up) ++host_hangups;
+    return host_hangs_up;
+  }
 
   DosVersionInfo version{7, 0};
   bool terminate = false;
+  int wrapper_node = 0;
+  bool host_hangs_up = false;  // a host with a hang-up of its own (Synchronet)
+  int host_hangups = 0;
   bool shell_works = true;
   int shells = 0;
   std::function<void()> during_shell;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/ansi_console.h"
@@ -14,6 +15,12 @@
 #include "platform/system.h"
 
 namespace folvane {
+
+// TESSALY_NODE's node number: 1 to 32767 in digits, else 0.
+int NodeOfText(const char* text);
+// Where Synchronet looks for the hang-up request: hangup.now in the node
+// directory `node_dir` (SBBSNODE, with or without its closing slash).
+std::string HangUpRequestPath(const std::string& node_dir);
 
 class LinuxSystem : public System {
  public:
@@ -27,6 +34,8 @@ class LinuxSystem : public System {
   // stops waking the clock and the next wait returns at once.
   bool TerminationRequested() override;
   void DiagLog(std::string_view line) override { diag_.Write(line); }
+  int WrapperNode() override;
+  bool HostHangUp() override;
 
  private:
   DiagLogWriter diag_{std::getenv("TESSALY_LOG")};
