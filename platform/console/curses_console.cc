@@ -9,11 +9,8 @@
 #include <wchar.h>
 
 #include <algorithm>
-#include <charconv>
 #include <clocale>
-#include <cstring>
 #include <limits>
-#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -25,41 +22,8 @@
 namespace folvane {
 namespace {
 
-// PC colour order (black blue green cyan red magenta brown white) to curses.
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// Rows of cells are compared as bytes.
-static_assert(std::has_unique_object_representations_v<Cell>);
-
-bool SameCells(const Cell* a, const Cell* b, int n) { return std::memcmp(a, b, n * sizeof(Cell)) == 0; }
-
 // The screen ncurses works on now: set_term() is only called to change it.
 ::screen* g_current = nullptr;
-
-// A capability's text without its padding ("$<5>"): today's terminals need no delays.
-std::string Capability(const char* name) {
-  const char* cap = tigetstr(name);
-  if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) return {};
-  std::string out;
-  for (std::string_view s = cap; !s.empty();) {
-    size_t pad = s.find("$<");
-    size_t end = pad == std::string_view::npos ? pad : s.find('>', pad);
-    if (end == std::string_view::npos) {
-      out += s;
-      break;
-    }
-    out += s.substr(0, pad);
-    s.remove_prefix(end + 1);
-  }
-  return out;
-}
-
-void AppendNumber(std::string& out, int n) {
-  char buf[12];
-  auto r = std::to_chars(buf, buf + sizeof buf, n);
-  out.append(buf, r.ptr);
-}
 
 }  // namespace
 
@@ -92,8 +56,8 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
     sixteen_ = COLORS >= 16 && COLOR_PAIRS > 128;
     for (int back = 0; back < 8; ++back)
       for (int fore = 0; fore < (sixteen_ ? 16 : 8); ++fore) {
-        short f = static_cast<short>(kPcToCurses[fore & 7] + (fore >= 8 ? 8 : 0));
-        init_pair(static_cast<short>(1 + fore + back * 16), f, kPcToCurses[back]);
+        short f = static_cast<short>(kPcToTerminalColor[fore & 7] + (fore >= 8 ? 8 : 0));
+        init_pair(static_cast<short>(1 + fore + back * 16), f, kPcToTerminalColor[back]);
       }
   }
   // The modes as they are now are the program's; endwin gives the shell's back.
@@ -105,34 +69,7 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   endwin();
   refresh();
   getmaxyx(stdscr, rows_, cols_);
-  direct_ = ReadSequences();
-}
-
-bool CursesConsole::ReadSequences() {
-  // Writing the last column must leave the cursor there (or the terminal
-  // must not wrap at all), or a full bottom row would scroll the screen.
-  if (tigetflag("am") > 0 && tigetflag("xenl") <= 0) return false;
-  // Attributes the terminal cannot show with colours are curses' to leave out.
-  constexpr int kReverse = 4, kBlink = 8, kBold = 32;
-  if (colors_ && tigetnum("ncv") > 0 && (tigetnum("ncv") & (kReverse | kBlink | kBold)) != 0) return false;
-  cup_ = Capability("cup");
-  clear_ = Capability("clear");
-  sgr0_ = Capability("sgr0");
-  setaf_ = Capability("setaf");
-  setab_ = Capability("setab");
-  if (cup_.empty() || clear_.empty() || sgr0_.empty() || (colors_ && (setaf_.empty() || setab_.empty())))
-    return false;
-  // An address given as raw bytes may hold a NUL, which tiparm's text cannot.
-  if (cup_.find("%c") != std::string::npos) return false;
-  bold_ = Capability("bold");
-  blink_ = Capability("blink");
-  rev_ = Capability("rev");
-  civis_ = Capability("civis");
-  cnorm_ = Capability("cnorm");
-  bel_ = Capability("bel");
-  ansi_address_ = cup_ == "\x1b[%i%p1%d;%p2%dH";
-  for (int ch = 0; ch < 256; ++ch) narrow_[ch] = wcwidth(static_cast<wchar_t>(Cp437ToUnicode(ch))) == 1;
-  return true;
+  direct_ = ReadTerminalSequences(colors_, sixteen_);
 }
 
 CursesConsole::~CursesConsole() { End(); }
@@ -144,26 +81,8 @@ int CursesConsole::PairFor(uint8_t attr) const {
   return 1 + fore + back * 16;
 }
 
-template <class DrawCell>
-void CursesConsole::ForEachChangedCell(DrawCell draw) {
-  const TextGrid& grid = local_.Grid();
-  const int rows = std::min(kScreenRows, rows_), cols = std::min(kScreenColumns, cols_);
-  for (int r = 1; r <= rows; ++r) {
-    const Cell* cells = grid.RowCells(r);
-    Cell* drawn = drawn_[r - 1].data();
-    if (!redraw_all_ && SameCells(cells, drawn, cols)) continue;
-    for (int c = 1; c <= cols; ++c) {
-      const Cell& cell = cells[c - 1];
-      if (!redraw_all_ && cell == drawn[c - 1]) continue;
-      drawn[c - 1] = cell;
-      draw(r, c, cell);
-    }
-  }
-  redraw_all_ = false;
-}
-
 void CursesConsole::Draw() {
-  ForEachChangedCell([this](int r, int c, const Cell& cell) {
+  ForEachChangedCell(local_.Grid(), shown_.cells, rows_, cols_, redraw_all_, [this](int r, int c, const Cell& cell) {
     wchar_t wch[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
     attr_t a = A_NORMAL;
     if ((cell.attr & 8) && !sixteen_) a |= A_BOLD;
@@ -173,65 +92,25 @@ void CursesConsole::Draw() {
     setcchar(&cc, wch, a, static_cast<short>(PairFor(cell.attr)), nullptr);
     mvadd_wch(r - 1, c - 1, &cc);  // the bottom-right cell may report ERR; it is drawn
   });
+  redraw_all_ = false;
   curs_set(local_.CursorVisible() ? 1 : 0);
   move(local_.Row() - 1 < rows_ ? local_.Row() - 1 : rows_ - 1, local_.Column() - 1 < cols_ ? local_.Column() - 1 : cols_ - 1);
 }
 
-void CursesConsole::AppendAddress(std::string& out, int row, int column) const {
-  if (!ansi_address_) {
-    out += tiparm(cup_.c_str(), row, column);
-    return;
-  }
-  out += "\x1b[";
-  AppendNumber(out, row + 1);
-  out += ';';
-  AppendNumber(out, column + 1);
-  out += 'H';
-}
-
-const std::string& CursesConsole::AttrSequence(uint8_t attr) {
-  std::string& seq = attr_seq_[attr];
-  if (!seq.empty()) return seq;  // built: it holds sgr0 at least
-  const int fore = attr & 15, back = (attr >> 4) & 7;
-  seq = sgr0_;
-  if ((attr & 8) && !sixteen_) seq += bold_;
-  if (attr & 0x80) seq += blink_;
-  if (!colors_ && back != 0) seq += rev_;
-  if (colors_) {
-    seq += tiparm(setaf_.c_str(), kPcToCurses[fore & 7] + ((fore & 8) && sixteen_ ? 8 : 0));
-    seq += tiparm(setab_.c_str(), kPcToCurses[back]);
-  }
-  return seq;
-}
-
-// The cells that changed, each run of them after its cursor address, in one
-// write; the frame ends with the attributes back at normal, as curses leaves them.
 void CursesConsole::DrawDirect() {
-  std::string& out = frame_;
-  out.clear();
-  if (redraw_all_) out += clear_;
-  int shown_attr = -1;  // normal
-  int at_row = 0, at_column = 0;  // where the terminal's cursor is, while it is known
-  ForEachChangedCell([&](int r, int c, const Cell& cell) {
-    if (r != at_row || c != at_column) AppendAddress(out, r - 1, c - 1);
-    if (cell.attr != shown_attr) {
-      out += AttrSequence(cell.attr);
-      shown_attr = cell.attr;
-    }
-    AppendUtf8(Cp437ToUnicode(cell.ch), out);
-    at_row = r;
-    at_column = narrow_[cell.ch] ? c + 1 : 0;
-  });
-  if (shown_attr != -1) out += sgr0_;
-  for (; drawn_bells_ < local_.Bells(); ++drawn_bells_) out += bel_;
-  const int visible = local_.CursorVisible() ? 1 : 0;
-  const std::string& toggle = visible ? cnorm_ : civis_;
-  if (visible != cursor_shown_ && !toggle.empty()) {
-    out += toggle;
-    cursor_shown_ = visible;
-  }
-  AppendAddress(out, std::min(local_.Row(), rows_) - 1, std::min(local_.Column(), cols_) - 1);
-  WriteToTerminal(out_fd_, out);
+  FrameTarget target;
+  target.rows = rows_;
+  target.columns = cols_;
+  target.redraw = redraw_all_;
+  target.cursor_row = local_.Row();
+  target.cursor_column = local_.Column();
+  target.cursor_visible = local_.CursorVisible();
+  target.bells = local_.Bells() - drawn_bells_;
+  frame_.clear();
+  AppendFrame(local_.Grid(), target, *direct_, shown_, frame_);
+  redraw_all_ = false;
+  drawn_bells_ = local_.Bells();
+  WriteToTerminal(out_fd_, frame_);
 }
 
 // Curses never drew: it takes the terminal back as it left it, the cursor
@@ -239,9 +118,9 @@ void CursesConsole::DrawDirect() {
 void CursesConsole::HandBackToCurses() {
   if (!direct_) return;
   std::string out;
-  if (cursor_shown_ == 0) out += cnorm_;
-  cursor_shown_ = -1;
-  AppendAddress(out, 0, 0);
+  if (shown_.cursor_shown == 0) out += direct_->cnorm;
+  shown_.cursor_shown = -1;
+  direct_->AppendAddress(out, 0, 0);
   WriteToTerminal(out_fd_, out);
 }
 
@@ -346,11 +225,10 @@ void CursesConsole::WriteFrameAsText() {
       if (cell.attr != attr) {
         attr = cell.attr;
         int fore = attr & 7, back = (attr >> 4) & 7;
-        static constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
         line += "\x1b[0;";
         if (attr & 8) line += sixteen_ ? "9" : "1;3";
         else line += "3";
-        line += std::to_string(kPcToAnsi[fore]) + ";4" + std::to_string(kPcToAnsi[back]);
+        line += std::to_string(kPcToTerminalColor[fore]) + ";4" + std::to_string(kPcToTerminalColor[back]);
         if (attr & 0x80) line += ";5";
         line += "m";
       }

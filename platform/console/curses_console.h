@@ -5,17 +5,20 @@
 //
 // ncurses sets the terminal up and gives it back. The cells that changed are
 // written with the terminal's own sequences as its description gives them
-// (cursor address, attributes, colours), in one write a frame; a terminal
+// (cursor address, attributes, colours; terminal_sequences.h), by the pure
+// frame of frame.h, in one write a frame; a terminal
 // whose last column wraps at once (auto margins without the newline glitch),
 // or whose description lacks those sequences, is drawn through curses' own
 // update instead.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "platform/console/frame.h"
+#include "platform/console/terminal_sequences.h"
 #include "platform/local_screen.h"
 
 struct screen;  // ncurses' SCREEN
@@ -53,16 +56,8 @@ class CursesConsole {
   static constexpr double kSizeCheckSeconds = 0.5;  // without a SIGWINCH
   bool Changed() const;
   void Update();
-  // Calls draw(row, column, cell) (1-based) for each cell the terminal does
-  // not show yet, every cell on a redraw, and notes it as shown.
-  template <class DrawCell>
-  void ForEachChangedCell(DrawCell draw);
   void Draw();
-  // The terminal's sequences, read once; false when curses must draw.
-  bool ReadSequences();
   void DrawDirect();
-  void AppendAddress(std::string& out, int row, int column) const;  // 0-based
-  const std::string& AttrSequence(uint8_t attr);
   // What curses last left on the terminal: the cursor home, the cursor shown.
   void HandBackToCurses();
   void FollowSize();
@@ -76,7 +71,7 @@ class CursesConsole {
   bool colors_ = false;
   bool sixteen_ = false;  // 16 foreground colours of their own, else bright = bold
   uint64_t drawn_version_ = ~uint64_t{0};
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> drawn_{};  // what the terminal shows
+  ShownScreen shown_;  // what the terminal shows
   bool redraw_all_ = true;
   double last_frame_ = -1e300;
   double last_size_check_ = -1e300;
@@ -84,13 +79,8 @@ class CursesConsole {
   int rows_ = 0, cols_ = 0;
   int out_fd_ = -1;
 
-  // Writing frames with the terminal's own sequences.
-  bool direct_ = false;
-  bool ansi_address_ = false;  // cup is ESC [ row ; column H
-  std::string cup_, clear_, sgr0_, bold_, blink_, rev_, setaf_, setab_, civis_, cnorm_, bel_;
-  std::array<std::string, 256> attr_seq_;  // sgr0 and the attribute's modes and colours; empty until built
-  std::array<bool, 256> narrow_{};  // the glyph takes one column
-  int cursor_shown_ = -1;  // -1: not known
+  // Frames in the terminal's own sequences (none: curses draws).
+  std::optional<TerminalSequences> direct_;
   std::string frame_;
 };
 
