@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/console/attach_protocol.h"
+#include "platform/console/console_socket.h"
 
 namespace folvane {
 namespace {
@@ -55,13 +56,11 @@ std::optional<std::string> SocketDir(std::string* problem) {
 // listener is another user is refused (*problem says so).
 int ConnectNode(const std::string& dir, int node, std::string* problem) {
   std::string path = dir + "/" + NodeSocketName(node);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
+  sockaddr_un addr;
+  if (!SocketAddress(path, addr)) {
     *problem = path + ": the path is too long for a socket";
     return -1;
   }
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   // Not blocking: a door whose queue is full (busy in a shell) counts as not answering.
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
@@ -70,9 +69,7 @@ int ConnectNode(const std::string& dir, int node, std::string* problem) {
   while (r != 0 && errno == EINTR);
   if (r != 0 && errno == EAGAIN) *problem = "node " + std::to_string(node) + " does not answer (busy)";
   if (r == 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (r == 0 && (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid())) {
+  if (r == 0 && PeerUid(fd) != geteuid()) {
     *problem = path + " is served by another user";
     r = -1;
   }
@@ -81,27 +78,6 @@ int ConnectNode(const std::string& dir, int node, std::string* problem) {
     return -1;
   }
   return fd;
-}
-
-bool SendPacket(int sock, const std::string& packet, int pass_fd = -1) {
-  iovec iov{const_cast<char*>(packet.data()), packet.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr msg{};
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  if (pass_fd >= 0) {
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &pass_fd, sizeof pass_fd);
-  }
-  ssize_t n;
-  do n = sendmsg(sock, &msg, MSG_NOSIGNAL);
-  while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(packet.size());
 }
 
 // The next reply within wait_ms (-1: no limit); nullopt on time-out, end or junk.
@@ -120,10 +96,11 @@ std::optional<ConsoleReply> ReadReply(int sock, int wait_ms, bool* ended = nullp
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return std::nullopt;
     char buf[kMaxConsolePacket + 1];
-    ssize_t n = recv(sock, buf, sizeof buf, 0);
+    ReceivedPacket got = ReceivePacket(sock, buf, sizeof buf, nullptr, /*wait=*/true);
+    const ssize_t n = got.size;
     // A door that refuses without reading closes on our request: the
     // connection reports the reset first and then still holds the refusal.
-    if (n < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
+    if (n < 0 && (got.error == EINTR || got.error == ECONNRESET)) continue;
     if (n <= 0) {
       if (ended) *ended = true;
       return std::nullopt;

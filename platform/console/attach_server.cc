@@ -10,21 +10,12 @@
 #include <cstring>
 
 #include "platform/console/attach_protocol.h"
+#include "platform/console/console_socket.h"
 
 namespace folvane {
 namespace {
 
-constexpr int kMaxPassedFds = 4;
-
 std::string Reason(int err) { return std::strerror(err); }
-
-bool Address(const std::string& path, sockaddr_un& addr) {
-  addr = {};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  return true;
-}
 
 // Someone listens on path (a door that is alive; a full backlog counts).
 bool SomeoneListens(const sockaddr_un& addr) {
@@ -58,7 +49,7 @@ bool AttachServer::Listen(const std::string& dir, int node) {
 
   std::string path = dir + "/" + NodeSocketName(node);
   sockaddr_un addr;
-  if (!Address(path, addr)) return fail(path + ": the path is too long for a socket");
+  if (!SocketAddress(path, addr)) return fail(path + ": the path is too long for a socket");
   int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return fail("cannot make a socket: " + Reason(errno));
   mode_t old_mask = umask(0177);
@@ -95,11 +86,7 @@ bool AttachServer::Listen(const std::string& dir, int node) {
   return true;
 }
 
-void AttachServer::Send(int fd, const std::string& packet) {
-  ssize_t n;
-  do n = send(fd, packet.data(), packet.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  while (n < 0 && errno == EINTR);
-}
+void AttachServer::Send(int fd, const std::string& packet) { SendPacket(fd, packet, -1, /*wait=*/false); }
 
 void AttachServer::Drop(int fd) {
   clock_.Unwatch(fd);
@@ -113,10 +100,9 @@ void AttachServer::Accept() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != geteuid()) {
-      hooks_.log("console socket: refused a connection from uid " + std::to_string(cred.uid));
+    std::optional<uid_t> uid = PeerUid(fd);
+    if (uid != geteuid()) {
+      hooks_.log("console socket: refused a connection from uid " + std::to_string(uid.value_or(0)));
       Send(fd, EncodeReply({ConsoleReply::kNo, 0, 0, "node " + std::to_string(node_) + " belongs to another user"}));
       close(fd);
       continue;
@@ -132,30 +118,10 @@ void AttachServer::Accept() {
 
 bool AttachServer::ServePending(int fd) {
   char buf[kMaxConsolePacket + 1];
-  iovec iov{buf, sizeof buf};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kMaxPassedFds)];
-  msghdr msg{};
-  msg.msg_iov = &iov;
-  msg.msg_iovlen = 1;
-  msg.msg_control = control;
-  msg.msg_controllen = sizeof control;
-  ssize_t n;
-  do n = recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-  while (n < 0 && errno == EINTR);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-
   std::vector<int> fds;
-  if (n >= 0) {
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-      size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-      for (size_t i = 0; i < count; ++i) {
-        int passed;
-        std::memcpy(&passed, CMSG_DATA(c) + i * sizeof(int), sizeof passed);
-        fds.push_back(passed);
-      }
-    }
-  }
+  ReceivedPacket got = ReceivePacket(fd, buf, sizeof buf, &fds, /*wait=*/false);
+  if (got.size < 0 && (got.error == EAGAIN || got.error == EWOULDBLOCK)) return true;
+  const ssize_t n = got.size;
   auto close_fds = [&] {
     for (int f : fds) close(f);
     fds.clear();
@@ -165,7 +131,7 @@ bool AttachServer::ServePending(int fd) {
     return false;
   }
   std::optional<ConsoleRequest> request;
-  if (n > 0 && !(msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
+  if (n > 0 && !got.cut)
     request = ParseRequest(std::string_view(buf, static_cast<size_t>(n)));
   bool fits = request && fds.size() == (request->kind == ConsoleRequest::kAttach ? 1u : 0u);
   if (!fits) {
@@ -193,11 +159,7 @@ bool AttachServer::ServePending(int fd) {
     Drop(fd);
     return false;
   }
-  std::string ok = EncodeReply({ConsoleReply::kOk, 0, 0, {}});
-  ssize_t sent;
-  do sent = send(fd, ok.data(), ok.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  while (sent < 0 && errno == EINTR);
-  if (sent != static_cast<ssize_t>(ok.size())) {  // the attaching side gave up meanwhile
+  if (!SendPacket(fd, EncodeReply({ConsoleReply::kOk, 0, 0, {}}), -1, /*wait=*/false)) {  // the attaching side gave up
     hooks_.detach();
     Drop(fd);
     return false;
@@ -209,10 +171,9 @@ bool AttachServer::ServePending(int fd) {
 
 void AttachServer::ServeAttached() {
   char buf[kMaxConsolePacket + 1];
-  ssize_t n;
-  do n = recv(attached_fd_, buf, sizeof buf, MSG_DONTWAIT);
-  while (n < 0 && errno == EINTR);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  ReceivedPacket got = ReceivePacket(attached_fd_, buf, sizeof buf, nullptr, /*wait=*/false);
+  if (got.size < 0 && (got.error == EAGAIN || got.error == EWOULDBLOCK)) return;
+  const ssize_t n = got.size;
   // The attaching side says nothing more: anything it sends, or its going, ends the console.
   if (n > 0) hooks_.log("console socket: a message that is not the console protocol; connection closed");
   hooks_.detach();
