@@ -12,6 +12,7 @@
 #include "reader/console_client.h"
 #include "reader/qzread.h"
 #include "reader/usage.h"
+#include "status/status_bar.h"
 
 int main(int argc, char** argv) {
   if (int code = folvane::AnswerInfoRequest(argc, argv, stdout, stderr); code >= 0) return code;
@@ -30,6 +31,8 @@ int main(int argc, char** argv) {
   // The error screen says it on the console; a door without one says it here too.
   if (folvane::ConfigPathAsTyped(door.command_line, irq).empty())
     std::fprintf(stderr, "%s\n", std::string(folvane::UsageLine()).c_str());
+  // An attached console shows its detach key in place of the bar's help word.
+  linux_platform.SetBarWord({folvane::kHelpWordRow, folvane::kHelpWordColumn, std::string(folvane::kHelpWord)});
   // The console socket answers for the session once StartDoor has armed its events.
   linux_platform.SetSessionInfo([&door]() -> std::optional<folvane::AttachServer::NodeInfo> {
     if (!door.session_started) return std::nullopt;

@@ -106,7 +106,7 @@ std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart
         "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + std::to_string(s.Uploads) + ":" +
             std::to_string(s.Downloads),
         true);
-  field(kStatusBarBottom, 60, 70, "HOME=Help", true);
+  field(kHelpWordRow, kHelpWordColumn, 70, kHelpWord, true);
   field(kStatusBarBottom, 71, 74, ThreeWide(s.MinutesLeft), true);
   field(kStatusBarBottom, 75, kScreenColumns, ClockMinutes(now), false);
   return t;

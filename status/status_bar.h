@@ -25,6 +25,10 @@ struct StatusText {
 inline constexpr uint8_t kBarAttr = 0x70;        // 0 on 7
 inline constexpr uint8_t kNodeAttr = 0x4E;       // 14 on 4
 inline constexpr uint8_t kSysopNextAttr = 0xF0;  // 16 on 7 (blinking 0 on 7)
+// The bar's help word, at its place on row 25.
+inline constexpr std::string_view kHelpWord = "HOME=Help";
+inline constexpr int kHelpWordRow = kStatusBarBottom;
+inline constexpr int kHelpWordColumn = 60;
 
 // The node number trimmed, with one blank after it when it is below 10.
 std::string NodeText(int16_t node);

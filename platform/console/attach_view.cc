@@ -3,8 +3,6 @@
 namespace folvane {
 namespace {
 
-constexpr std::string_view kHomeWord = "HOME=Help";
-
 bool RowReads(const TextGrid& grid, int row, int col, std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i)
     if (grid.At(row, col + static_cast<int>(i)).ch != static_cast<uint8_t>(text[i])) return false;
@@ -21,10 +19,11 @@ const LocalScreen& AttachedView::Update() {
     for (int c = 1; c <= kScreenColumns; ++c) view_.PutCell(r, c, grid.At(r, c).ch, grid.At(r, c).attr);
 
   const std::string blank(kDetachWord.size(), ' ');
-  if (RowReads(grid, kStatusBarBottom, kDetachWordColumn, kHomeWord)) {
-    view_.PutText(kStatusBarBottom, kDetachWordColumn, kDetachWord, grid.At(kStatusBarBottom, kDetachWordColumn).attr);
-  } else if (RowReads(grid, kStatusBarBottom, kDetachWordColumn, blank)) {
-    view_.PutText(kStatusBarBottom, kDetachWordColumn, kDetachWord, AttrFor(0, 7));
+  const int row = bar_word_.row, column = bar_word_.column;
+  if (row > 0 && RowReads(grid, row, column, bar_word_.word)) {
+    view_.PutText(row, column, kDetachWord, grid.At(row, column).attr);
+  } else if (row > 0 && RowReads(grid, row, column, blank)) {
+    view_.PutText(row, column, kDetachWord, AttrFor(0, 7));
   }
   view_.Locate(screen_.Row(), screen_.Column());
   view_.ShowCursor(screen_.CursorVisible());

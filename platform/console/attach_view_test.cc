@@ -6,6 +6,7 @@ namespace folvane {
 namespace {
 
 constexpr uint8_t kBar = 0x70;
+const BarWord kHelp{25, 60, "HOME=Help"};
 
 TEST(AttachedView, DetachWordTakesThePlaceOfTheHelpHintOnly) {
   struct Case {
@@ -23,8 +24,8 @@ TEST(AttachedView, DetachWordTakesThePlaceOfTheHelpHintOnly) {
   for (const auto& c : kCases) {
     LocalScreen screen;
     if (!c.row25.empty()) screen.PutText(kStatusBarBottom, 1, c.row25, kBar);
-    AttachedView view(screen);
-    EXPECT_EQ(c.want, view.Update().RowText(kStatusBarBottom).substr(kDetachWordColumn - 1, kDetachWord.size()))
+    AttachedView view(screen, kHelp);
+    EXPECT_EQ(c.want, view.Update().RowText(kStatusBarBottom).substr(kHelp.column - 1, kDetachWord.size()))
         << c.name;
     EXPECT_EQ(c.row25.empty() ? std::string(80, ' ') : c.row25 + std::string(80 - c.row25.size(), ' '),
               screen.RowText(kStatusBarBottom))
@@ -32,12 +33,24 @@ TEST(AttachedView, DetachWordTakesThePlaceOfTheHelpHintOnly) {
   }
 }
 
+// The word and its place are what main gives: another place, or none.
+TEST(AttachedView, TheBarWordIsWhereItIsSaidToBe) {
+  LocalScreen screen;
+  screen.PutText(24, 5, "HELP", kBar);
+  AttachedView elsewhere(screen, BarWord{24, 5, "HELP"});
+  EXPECT_EQ("^]=Detach", elsewhere.Update().RowText(24).substr(4, kDetachWord.size()));
+  EXPECT_EQ(std::string(80, ' '), elsewhere.View().RowText(25)) << "row 25 is left as it is";
+  AttachedView none(screen, BarWord{});
+  EXPECT_EQ("HELP", none.Update().RowText(24).substr(4, 4));
+  EXPECT_EQ(std::string(80, ' '), none.View().RowText(25)) << "no word: nothing is put on a blank row";
+}
+
 TEST(AttachedView, FollowsTheScreenAndRingsOnlyNewBells) {
   LocalScreen screen;
   screen.Bell();
   screen.PutText(5, 10, "menu", 0x0B);
   screen.Locate(20, 7);
-  AttachedView view(screen);
+  AttachedView view(screen, kHelp);
   const LocalScreen& v = view.Update();
   EXPECT_EQ('m', v.Char(5, 10));
   EXPECT_EQ(0x0B, v.Attr(5, 10));

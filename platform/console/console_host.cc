@@ -218,7 +218,7 @@ std::string ConsoleHost::AttachConsole(int fd, const std::string& term) {
     close(fd);
     return refused;
   }
-  view_ = std::make_unique<AttachedView>(screen_);
+  view_ = std::make_unique<AttachedView>(screen_, bar_word_);
   if (!BringUpConsole(fd, fd, true, term.c_str())) {
     TakeDownConsole(false);
     return "the console cannot be drawn on a terminal of type " + term;

@@ -75,6 +75,8 @@ class ConsoleHost {
   // The caller's line's descriptors (-1 while closed): standard I/O that is
   // the line is never the console.
   void SetLineQuery(std::function<std::pair<int, int>()> line_fds);
+  // The status bar's word an attached console shows its detach key's in place of.
+  void SetBarWord(BarWord word) { bar_word_ = std::move(word); }
 
  private:
   // The caller's line is standard input or output, or their terminal.
@@ -116,6 +118,7 @@ class ConsoleHost {
   std::function<std::pair<int, int>()> line_fds_;
   bool attached_ = false;
   std::unique_ptr<AttachedView> view_;
+  BarWord bar_word_;
   std::function<std::optional<AttachServer::NodeInfo>()> session_info_;
   std::unique_ptr<AttachServer> attach_;
   bool attach_tried_ = false;

@@ -32,6 +32,7 @@ class LinuxPlatform {
   void SetSessionInfo(std::function<std::optional<AttachServer::NodeInfo>()> info) {
     console_.SetSessionInfo(std::move(info));
   }
+  void SetBarWord(BarWord word) { console_.SetBarWord(std::move(word)); }
 
  private:
   LinuxClock clock_;
