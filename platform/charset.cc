@@ -95,7 +95,7 @@ void Utf8Decoder::Byte(uint8_t b, std::string& out) {
       if (--left_ == 0) {
         bool valid = code_ >= min_ && code_ <= 0x10FFFF && !(code_ >= 0xD800 && code_ <= 0xDFFF);
         int cp437 = valid ? UnicodeToCp437(code_) : -1;
-        if (cp437 >= 0x80) out.push_back(static_cast<char>(cp437));
+        if (cp437 >= kDel) out.push_back(static_cast<char>(cp437));  // the house glyph is 127, a character
       }
       return;
     }

@@ -39,9 +39,10 @@ class Utf8Encoder {
 };
 
 // Caller UTF-8 to door bytes. ASCII passes; a character with a CP437 code
-// of 128 or more arrives as that code; everything else (characters CP437
-// lacks, the glyphs of the control codes, overlong or broken sequences,
-// surrogates) is dropped, so no decoded byte is ever a control code.
+// of 127 or more arrives as that code (the house glyph as 127, which the
+// input takes as a character); everything else (characters CP437 lacks, the
+// glyphs of the control codes 1-31, overlong or broken sequences,
+// surrogates) is dropped, so no decoded byte is ever a control code below 32.
 class Utf8Decoder {
  public:
   void Decode(std::string_view in, std::string& out);

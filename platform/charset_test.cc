@@ -43,7 +43,8 @@ const std::vector<Case> kIn = {
     {"an accent becomes CP437", "\u00e9\u00fc", "\x82\x81"},
     {"a box character becomes CP437", "\u2550", "\xcd"},
     {"a character CP437 lacks is dropped", "a\u20acb\U0001F600c", "abc"},
-    {"glyphs of control codes are dropped", "\u2190\u263a\u2302x", "x"},
+    {"glyphs of control codes are dropped", "\u2190\u263ax", "x"},
+    {"the house glyph is 127, which the input takes as a character", "a\u2302b", "a\x7f" "b"},
     {"a lone continuation is dropped", "a\x80" "b", "ab"},
     {"a lead byte cut short is dropped, the next byte kept", "\xc3" "A\xe2\x95" "B", "AB"},
     {"overlong forms are dropped", "\xc0\x9b\xc1\x9b\xe0\x80\x9b\xf0\x80\x80\x9b", ""},
@@ -81,10 +82,11 @@ TEST(Charset, EveryHighByteGoesThereAndBack) {
   }
 }
 
+// The bytes below 127 (127 is also the house glyph's code).
 std::string Ascii(const std::string& s) {
   std::string out;
   for (char ch : s)
-    if (static_cast<unsigned char>(ch) < 0x80) out.push_back(ch);
+    if (static_cast<unsigned char>(ch) < 0x7f) out.push_back(ch);
   return out;
 }
 

@@ -94,9 +94,10 @@ TEST(ReaderRemote, TelnetUtf8CallerReadsAnIssue) {
   f.Write("QZ1", DosLines({"\xc9\xcd\xbb Caf\x82\xff"}));
   f.serial.SetLineCodec(true, LineCharset::kUtf8);
   f.serial.AnswerAnsiProbe(true);
-  // The client agrees to the opening and offers its window size; CR NUL is its Enter.
+  // The client agrees to the opening and offers its window size; it types
+  // the house glyph (127), takes it back, and answers 1 with CR NUL as its Enter.
   f.serial.CallerSends(IAC + DO + "\x01" + IAC + DO + "\x03" + IAC + DO + BINARY + IAC + WILL + BINARY + IAC + WILL +
-                           NAWS + "1" + std::string("\r\0", 2),
+                           NAWS + "\u2302\b1" + std::string("\r\0", 2),
                        10);
   f.serial.CallerSends("\r", 20);
   f.serial.CallerSends("q\r", 30);
@@ -105,6 +106,7 @@ TEST(ReaderRemote, TelnetUtf8CallerReadsAnIssue) {
   std::string wire = f.serial.Delivered();
   EXPECT_EQ(kOpening, wire.substr(0, kOpening.size()));
   EXPECT_NE(std::string::npos, wire.find(IAC + DONT + NAWS)) << "the offer is refused";
+  EXPECT_NE(std::string::npos, wire.find("\u2302\b \b")) << "the glyph echoed, then erased";
   EXPECT_NE(std::string::npos, wire.find("\u2554\u2550\u2557 Caf\u00e9\u00a0")) << "the issue in UTF-8";
   size_t iacs = 0;
   for (char c : wire) iacs += c == '\xff';
