@@ -24,7 +24,7 @@ void LineCodec::Decode(std::string_view wire, std::string& door) {
   if (telnet_on_) {
     // The telnet layer sees every byte first; its answers wait for TakeAnswers.
     scratch_.clear();
-    telnet_.Filter(wire, charset_ == LineCharset::kUtf8 ? scratch_ : door, answers_);
+    telnet_.Filter(wire, charset_ == LineCharset::kUtf8 ? scratch_ : door);
     if (charset_ != LineCharset::kUtf8) return;
     wire = scratch_;
   }
@@ -35,16 +35,10 @@ void LineCodec::Decode(std::string_view wire, std::string& door) {
   }
 }
 
-void LineCodec::TakeAnswers(std::string& wire) {
-  wire.append(answers_);
-  answers_.clear();
-}
-
 void LineCodec::Reset() {
   telnet_.Reset();
   encoder_.Reset();
   decoder_.Reset();
-  answers_.clear();
 }
 
 }  // namespace folvane

@@ -33,10 +33,12 @@ class LineCodec {
   // Door bytes to wire bytes, appended to `wire`.
   void Encode(std::string_view door, std::string& wire);
   // Wire bytes to door bytes, appended to `door`. The telnet answers they
-  // call for wait here until TakeAnswers.
+  // call for wait here until TakeAnswers, at most one per option.
   void Decode(std::string_view wire, std::string& door);
   // Appends the answers owed to the caller, in the order they arose, to `wire`.
-  void TakeAnswers(std::string& wire);
+  void TakeAnswers(std::string& wire) { telnet_.TakeAnswers(wire); }
+  // The caller asked for more answers than could be sent: a flood, which the line takes for a lost one.
+  bool Flooded() const { return telnet_.Flooded(); }
 
   // Forgets half a received character (the input was thrown away).
   void DropPartialInput() { decoder_.Reset(); }
@@ -49,7 +51,6 @@ class LineCodec {
   TelnetInput telnet_;
   Utf8Encoder encoder_;
   Utf8Decoder decoder_;
-  std::string answers_;
   std::string scratch_;  // the telnet layer's data on its way to the decoder
 };
 

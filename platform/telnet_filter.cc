@@ -25,6 +25,9 @@ void Say(std::string& to, unsigned char verb, unsigned char option) {
   to.push_back(static_cast<char>(option));
 }
 
+// Which answer slot a verb speaks of: WILL/WONT are the door's side of the option, DO/DONT the caller's.
+size_t Slot(unsigned char verb, unsigned char option) { return (verb == kWill || verb == kWont ? 0 : 256) + option; }
+
 }  // namespace
 
 std::string TelnetInput::Opening() {
@@ -41,7 +44,26 @@ std::string TelnetInput::Opening() {
   return out;
 }
 
-void TelnetInput::Negotiate(unsigned char verb, unsigned char option, std::string& replies) {
+void TelnetInput::Owe(unsigned char verb, unsigned char option) {
+  if (++owed_ > kMaxOwedAnswers) flooded_ = true;
+  uint16_t& at = waiting_at_[Slot(verb, option)];
+  if (at != 0) {
+    waiting_[at] = static_cast<char>(verb);  // the last word on the option counts (at - 1 is its IAC)
+    return;
+  }
+  at = static_cast<uint16_t>(waiting_.size() + 1);
+  Say(waiting_, verb, option);
+}
+
+void TelnetInput::TakeAnswers(std::string& to) {
+  for (size_t i = 0; i < waiting_.size(); i += 3)
+    waiting_at_[Slot(static_cast<unsigned char>(waiting_[i + 1]), static_cast<unsigned char>(waiting_[i + 2]))] = 0;
+  to.append(waiting_);
+  waiting_.clear();
+  owed_ = 0;
+}
+
+void TelnetInput::Negotiate(unsigned char verb, unsigned char option) {
   bool ask_on = verb == kDo || verb == kWill;
   bool about_ours = verb == kDo || verb == kDont;
   Q& q = about_ours ? ours_[option] : theirs_[option];
@@ -53,21 +75,21 @@ void TelnetInput::Negotiate(unsigned char verb, unsigned char option, std::strin
     } else if (q == Q::kNo) {
       if (about_ours ? WantOurs(option) : WantTheirs(option)) {
         q = Q::kYes;
-        Say(replies, agree, option);
+        Owe(agree, option);
       } else {
         bool& refused = about_ours ? refused_ours_[option] : refused_theirs_[option];
-        if (!refused) Say(replies, refuse, option);
+        if (!refused) Owe(refuse, option);
         refused = true;
       }
     }
   } else {
     // Off: an answer refusing our request needs none; turning off what was on is acknowledged.
-    if (q == Q::kYes) Say(replies, refuse, option);
+    if (q == Q::kYes) Owe(refuse, option);
     q = Q::kNo;
   }
 }
 
-void TelnetInput::Filter(std::string_view in, std::string& out, std::string& replies) {
+void TelnetInput::Filter(std::string_view in, std::string& out) {
   for (char ch : in) {
     auto c = static_cast<unsigned char>(ch);
     switch (state_) {
@@ -97,7 +119,7 @@ void TelnetInput::Filter(std::string_view in, std::string& out, std::string& rep
         }
         break;
       case State::kOption:
-        Negotiate(verb_, c, replies);
+        Negotiate(verb_, c);
         state_ = State::kData;
         break;
       case State::kSub:

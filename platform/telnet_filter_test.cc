@@ -68,7 +68,8 @@ const std::vector<Talk> kTalks = {
     {"off for what is off needs no answer", true, IAC + WONT + NAWS + IAC + DONT + TTYPE + IAC + WONT + ECHO, ""},
     {"switching off what was on is acknowledged once", true, IAC + DO + ECHO + IAC + DONT + ECHO + IAC + DONT + ECHO, IAC + WONT + ECHO},
     {"asked again after a refusal: agreed", true, IAC + DONT + ECHO + IAC + DO + ECHO, IAC + WILL + ECHO},
-    {"the caller's binary switched off and on", true, IAC + WILL + BINARY + IAC + WONT + BINARY + IAC + WILL + BINARY, IAC + DONT + BINARY + IAC + DO + BINARY},
+    {"the caller's binary switched off and on: one answer, where it stands", true, IAC + WILL + BINARY + IAC + WONT + BINARY + IAC + WILL + BINARY, IAC + DO + BINARY},
+    {"answers in the order first owed, each option's last", true, IAC + DO + TTYPE + IAC + DONT + ECHO + IAC + DO + ECHO + IAC + WILL + NAWS, IAC + WONT + TTYPE + IAC + WILL + ECHO + IAC + DONT + NAWS},
     {"without an opening the door's options are agreed", false, IAC + DO + ECHO + IAC + DO + SGA + IAC + WILL + BINARY + IAC + DO + ECHO, IAC + WILL + ECHO + IAC + WILL + SGA + IAC + DO + BINARY},
     {"a request inside a cut-short subnegotiation is answered", true, IAC + SB + NAWS + "\x01" + IAC + DO + TTYPE, IAC + WONT + TTYPE},
     {"option 255 is refused, not data", true, IAC + WILL + IAC + "x", IAC + DONT + IAC},
@@ -87,10 +88,12 @@ TEST(TelnetFilter, AnswersRequestsOnceAndAnswersNever) {
     std::string data, replies;
     whole.Filter(c.in, data, replies);
     EXPECT_EQ(c.replies, replies) << c.name;
+    // Byte by byte, the answers taken only at the end.
     TelnetInput split;
     if (c.opened) split.Opening();
     std::string data2, replies2;
-    for (char ch : c.in) split.Filter(std::string_view(&ch, 1), data2, replies2);
+    for (char ch : c.in) split.Filter(std::string_view(&ch, 1), data2);
+    split.TakeAnswers(replies2);
     EXPECT_EQ(c.replies, replies2) << c.name << " (byte by byte)";
     EXPECT_EQ(data, data2) << c.name;
   }
@@ -115,6 +118,34 @@ TEST(TelnetFilter, TwoEndsSettle) {
   std::string replies, data;
   for (int i = 0; i < 5; ++i) door.Filter(IAC + WILL + NAWS + IAC + DO + TTYPE, data, replies);
   EXPECT_EQ(IAC + DONT + NAWS + IAC + WONT + TTYPE, replies);
+}
+
+// While nothing is taken (the send is blocked), a peer toggling an option
+// is owed one answer for it, however long it goes on; past kMaxOwedAnswers
+// owed between two takes it is flooding.
+TEST(TelnetFilter, HoldsOneAnswerPerOptionAndSeesAFlood) {
+  const std::string toggle = IAC + WILL + BINARY + IAC + WONT + BINARY;  // two answers owed
+  std::string data, replies;
+  TelnetInput taken;
+  taken.Opening();
+  for (int i = 0; i < kMaxOwedAnswers; ++i) {
+    taken.Filter(toggle, data);
+    if (i % 1000 == 999) taken.TakeAnswers(replies);
+  }
+  EXPECT_FALSE(taken.Flooded()) << "answers taken now and then: no flood";
+  EXPECT_EQ(3u * (kMaxOwedAnswers / 1000), replies.size()) << "one DONT BINARY for every take";
+
+  TelnetInput held;
+  held.Opening();
+  for (int i = 0; i < kMaxOwedAnswers / 2; ++i) held.Filter(toggle + IAC + DO + TTYPE, data);
+  EXPECT_FALSE(held.Flooded()) << "exactly the limit";
+  held.Filter(IAC + WILL + BINARY, data);
+  EXPECT_TRUE(held.Flooded());
+  replies.clear();
+  held.TakeAnswers(replies);
+  EXPECT_EQ(IAC + DO + BINARY + IAC + WONT + TTYPE, replies) << "one answer per option, the last";
+  EXPECT_TRUE(held.Flooded()) << "a flood stays one";
+  EXPECT_EQ("", data);
 }
 
 TEST(TelnetFilter, ResetForgetsAHalfSequence) {

@@ -289,7 +289,9 @@ ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
   }
   drained_ = false;  // bytes came: there may be more (Fill says when a read took all)
   std::string_view wire(tmp, static_cast<size_t>(n));
-  // The codec sees every byte, kept or not; telnet answers go out with the next send.
+  // The codec sees every byte, kept or not. Its telnet answers are taken
+  // after a look for the caller's bytes, a flush of the input and a send,
+  // never while a send waits: they are held meanwhile, one per option.
   if (keep == Keep::kNothing) {
     std::string dropped;
     codec_.Decode(wire, dropped);
@@ -303,7 +305,10 @@ ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
     size_t bound = std::max(before, pos_ + kMaxBuffered);
     if (keep == Keep::kDropBeyond && buf_.size() > bound) buf_.resize(bound);
   }
-  codec_.TakeAnswers(pending_out_);
+  if (codec_.Flooded()) {
+    NoteHangup();  // a peer that asks faster than it can be answered is a lost line
+    return -1;
+  }
   return n;
 }
 
@@ -323,6 +328,7 @@ bool LinuxSerialPort::Fill() {
     }
     // else only telnet commands so far: read on
   }
+  codec_.TakeAnswers(pending_out_);
   return buf_.size() - pos_ > before;
 }
 
@@ -438,13 +444,18 @@ void LinuxSerialPort::ComSend(std::string_view bytes) {
 
 void LinuxSerialPort::Flush() {
   if (!open_ || pending_out_.empty()) return;
+  if (codec_.Flooded()) {
+    pending_out_.clear();  // a peer that floods and does not read would hold every write to its time-out
+    return;
+  }
   // What is sent is taken out of pending_out_, which takes what comes
-  // meanwhile (telnet answers read during the send); the two buffers swap
-  // roles, so a send of ordinary size costs no allocation.
+  // meanwhile; the two buffers swap roles, so a send of ordinary size costs
+  // no allocation. Telnet answers owed during the send go with the next one.
   std::string data = std::move(spare_out_);
   data.clear();
   data.swap(pending_out_);
   if (!WriteAll(data)) RaiseNotice();
+  codec_.TakeAnswers(pending_out_);
   data.clear();
   if (data.capacity() <= 2 * kSendBatchBytes) spare_out_ = std::move(data);
 }
@@ -473,6 +484,7 @@ void LinuxSerialPort::ComFlushInput() {
     if (n <= 0) break;
     total += static_cast<size_t>(n);
   }
+  codec_.TakeAnswers(pending_out_);
 }
 
 void LinuxSerialPort::SetCarrierNotice(bool enabled) {

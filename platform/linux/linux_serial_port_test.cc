@@ -19,6 +19,7 @@
 #include "platform/fakes/host_files.h"
 #include "platform/linux/signals.h"
 #include "platform/run_time_error.h"
+#include "platform/telnet_filter.h"
 
 namespace folvane {
 namespace {
@@ -670,6 +671,69 @@ TEST_F(LinuxSerialPortTest, FloodWhileSendingStallsNeitherSide) {
   EXPECT_FALSE(port.TakeCarrierNotice()) << "the flood ended as a dead line";
   EXPECT_EQ(kPage, received.load());
   port.ComClose();
+}
+
+// Telnet requests that arrive while a send is blocked are answered after
+// it, one answer per option however often the peer asked.
+TEST_F(LinuxSerialPortTest, TelnetAnswersWaitOutABlockedSendOnePerOption) {
+  SocketLine sock;
+  setenv("TESSALY_TELNET", "1", 1);
+  Open();
+  port.SetCarrierNotice(true);
+  const size_t kPage = 1 << 20;
+  std::string seen;
+  std::thread peer([&] {
+    std::string asks;
+    for (int i = 0; i < 1000; ++i) asks += "\xff\xfb" + std::string(1, '\0') + "\xff\xfc" + std::string(1, '\0');
+    asks += "\xff\xfd\x18";  // DO TERMINAL-TYPE
+    if (write(sock.caller, asks.data(), asks.size()) != static_cast<ssize_t>(asks.size())) return;
+    usleep(300 * 1000);  // the door's send waits meanwhile
+    char buf[65536];
+    pollfd p{sock.caller, POLLIN, 0};
+    while (poll(&p, 1, seen.size() >= kTelnetOpening.size() + kPage + 6 ? 200 : 5000) > 0) {
+      ssize_t n = read(sock.caller, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, static_cast<size_t>(n));
+    }
+  });
+  port.ComSend(std::string(kPage, 'p'));
+  clock.WaitUntil(0);  // sends the page, reading the requests while it waits
+  clock.WaitUntil(0);  // and then the answers
+  peer.join();
+  EXPECT_FALSE(port.TakeCarrierNotice());
+  ASSERT_EQ(kTelnetOpening.size() + kPage + 6, seen.size());
+  EXPECT_EQ("\xff\xfe" + std::string(1, '\0') + "\xff\xfc\x18", seen.substr(seen.size() - 6))
+      << "DONT BINARY, where the toggling left it, and WONT TERMINAL-TYPE";
+  port.ComClose();
+}
+
+// A peer that floods requests while the door's send waits, then falls
+// silent and never reads: the line is lost at once, and nothing more is
+// written (a write would wait for the send time-out).
+TEST_F(LinuxSerialPortTest, AFloodDuringABlockedSendIsALostLineAndNothingMoreIsWritten) {
+  SocketLine sock;
+  setenv("TESSALY_TELNET", "1", 1);
+  Open();
+  port.SetCarrierNotice(true);
+  std::string toggles;
+  // Just enough to be owed one answer past the limit: then nothing more comes.
+  for (int i = 0; i <= kMaxOwedAnswers / 2; ++i) toggles += "\xff\xfb" + std::string(1, '\0') + "\xff\xfc" + std::string(1, '\0');
+  std::thread peer([&] {
+    for (size_t at = 0; at < toggles.size();) {
+      ssize_t n = write(sock.caller, toggles.data() + at, toggles.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  port.ComSend(std::string(4 << 20, 'p'));
+  clock.WaitUntil(0);
+  peer.join();
+  EXPECT_TRUE(port.TakeCarrierNotice());
+  EXPECT_EQ(1, port.ComCarrierLost());
+  port.ComSend("after");
+  port.ComClose();
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
 }
 
 }  // namespace

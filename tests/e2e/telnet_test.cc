@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <mutex>
 
 #include "tests/e2e/e2e_util.h"
@@ -151,6 +152,56 @@ void CallTheDoor(bool host_negotiates_first) {
   }
   close(sv[0]);
   close(client);
+  ExpectWrittenBack(tree);
+}
+
+// A process's resident set (VmRSS) or its peak (VmHWM) in kB; -1 once it is gone.
+long StatusKb(pid_t pid, const std::string& field) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+  return -1;
+}
+
+// A peer that toggles its BINARY option as fast as it can and never reads
+// what the door sends. The answers it is owed cannot go out: the door holds
+// at most one per option, takes the flood for a lost line, and ends the
+// session as after a hang-up, with its drop file written back.
+TEST(TelnetPeer, TogglingWithoutReadingIsALostLineAndMemoryStaysBounded) {
+  Tree tree;
+  int sv[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv));
+  Door door(tree, {{"TESSALY_COM1=fd:3", "TESSALY_TELNET=1"}, "", sv[1]});
+  close(sv[1]);
+  Caller caller(sv[0]);
+  ReachMenu(caller);
+  long resting = StatusKb(door.pid(), "VmRSS");
+  ASSERT_GT(resting, 0);
+
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    std::string toggles;
+    for (int i = 0; i < 512; ++i) toggles += kIac + "\xfb" + kOptBinary + kIac + "\xfc" + kOptBinary;
+    while (!stop && send(sv[0], toggles.data(), toggles.size(), MSG_NOSIGNAL) > 0) {
+    }
+  });
+  // Growth well beyond what a session holds is the fault: stop there rather than let it run on.
+  constexpr long kGrowthKb = 16 * 1024;
+  long peak = 0;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int code = -1;
+  while (std::chrono::steady_clock::now() < end) {
+    long hwm = StatusKb(door.pid(), "VmHWM");
+    peak = std::max(peak, hwm);
+    if (hwm - resting > 4 * kGrowthKb) break;
+    if ((code = door.Wait(0.05)) >= 0) break;
+  }
+  stop = true;
+  shutdown(sv[0], SHUT_RDWR);
+  flood.join();
+  close(sv[0]);
+  EXPECT_LT(peak - resting, kGrowthKb) << "resting " << resting << " kB, peak " << peak << " kB";
+  ASSERT_EQ(0, code) << "the door did not end" << tree.Get("stderr.txt");
   ExpectWrittenBack(tree);
 }
 
