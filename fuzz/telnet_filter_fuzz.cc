@@ -1,6 +1,6 @@
 // The telnet layer over any received bytes, after the door's opening: the
 // same data and the same answers whether the bytes come at once or in
-// pieces; never more data, nor more answers, than bytes; every answer a
+// pieces (answers taken at the end); never more data, nor more answers, than bytes; every answer a
 // whole command (IAC, one of WILL WONT DO DONT, an option); and data escaped
 // for sending comes back through the filter unchanged (CR NUL aside, which
 // the filter reads as CR).
@@ -26,9 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string pieces, piece_answers;
   for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
     size_t step = 1 + ((pattern >> (i % 5)) & 7);
-    t.Filter(bytes.substr(at, step), pieces, piece_answers);
+    t.Filter(bytes.substr(at, step), pieces);
     at += step;
   }
+  t.TakeAnswers(piece_answers);
   if (whole != pieces || whole_answers != piece_answers) FuzzFault("pieces differ from the whole");
   if (whole.size() > bytes.size()) FuzzFault("more data than bytes");
   if (whole_answers.size() > bytes.size()) FuzzFault("more answers than bytes");
