@@ -8,6 +8,9 @@ scripts/build.sh build -DFOLVANE_TESTS=OFF
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r demo/. "$work/"
+# The caller logged on now: line 44 of the copy's DOOR.SYS is the logon time
+# (the bar's minutes used count from it); its CR LF stays.
+sed -i "44s/^[0-9:]*/$(date +%H:%M)/" "$work/DOOR.SYS"
 cd "$work"
 TESSALY_DRIVE_C="$work" "$OLDPWD/build/folvane" "C:\\FOLVANE.CFG"
 echo "Session over. Usage log:"

@@ -69,8 +69,13 @@ std::string FieldText(std::string_view text, int width, bool separated) {
 
 std::string SecurityText(int32_t securityAtStart, int32_t level) {
   std::string both = "Sec(" + std::to_string(securityAtStart) + ")=" + std::to_string(level);
-  if (static_cast<int>(both.size()) < kSecurityWidth) return both;
-  return "Sec=" + std::to_string(level);  // the level alone when both do not fit
+  if (static_cast<int>(both.size()) <= kSecurityWidth) return FieldText(both, kSecurityWidth, false);
+  // The level alone when both do not fit, a blank before Times On.
+  return FieldText("Sec=" + std::to_string(level), kSecurityWidth, true);
+}
+
+std::string LastCallText(std::string_view date) {
+  return FieldText("(" + std::string(date.substr(0, kLastCallWidth - 2)) + ")", kLastCallWidth, false);
 }
 
 std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart, const DateTime& now) {
@@ -94,20 +99,21 @@ std::vector<StatusText> StatusBarTexts(const Session& s, int32_t securityAtStart
     left += title;
   }
   field(kStatusBarTop, nameColumn, 70, left, true);
-  field(kStatusBarTop, 71, 73, ThreeWide(s.MinutesUsed), false);
-  if (IsPcboardKind(s.DropFileType)) field(kStatusBarTop, 74, 74, s.SysopNextFlag, false, kSysopNextAttr);
-  else field(kStatusBarTop, 74, 74, "", false);
+  // A "%" form runs on over the sysop-next column when no mark stands there.
+  const bool nextMark = IsPcboardKind(s.DropFileType) && !Trim(s.SysopNextFlag).empty();
+  field(kStatusBarTop, 71, nextMark ? 73 : 74, ThreeWide(s.MinutesUsed), false);
+  if (nextMark) field(kStatusBarTop, 74, 74, s.SysopNextFlag, false, kSysopNextAttr);
   field(kStatusBarTop, 75, kScreenColumns, s.LogonTime, false);
 
   field(kStatusBarBottom, 1, 2, s.AnsiDetected == kYes16 ? "G" : "A", true);
-  field(kStatusBarBottom, 3, 14, "(" + s.LastCallDate + ")", true);
-  field(kStatusBarBottom, 15, 26, SecurityText(securityAtStart, s.SecurityLevel), true);
+  t.push_back({kStatusBarBottom, 3, LastCallText(s.LastCallDate), kBarAttr});
+  t.push_back({kStatusBarBottom, 15, SecurityText(securityAtStart, s.SecurityLevel), kBarAttr});
   field(kStatusBarBottom, 27, 59,
         "Times On=" + TimesOnText(s.TimesOn) + "  Up:Dn=" + std::to_string(s.Uploads) + ":" +
             std::to_string(s.Downloads),
         true);
   field(kHelpWordRow, kHelpWordColumn, 70, kHelpWord, true);
-  field(kStatusBarBottom, 71, 74, ThreeWide(s.MinutesLeft), true);
+  field(kStatusBarBottom, 71, 74, ThreeWide(s.MinutesLeft), false);
   field(kStatusBarBottom, 75, kScreenColumns, ClockMinutes(now), false);
   return t;
 }

@@ -32,7 +32,8 @@ inline constexpr int kHelpWordColumn = 60;
 
 // The node number trimmed, with one blank after it when it is below 10.
 std::string NodeText(int16_t node);
-// A value right-aligned in three columns; one that does not fit is "%" and its digits.
+// A value right-aligned in three columns; one that does not fit is "%" and its
+// digits, which run on into the column after the field when it is free.
 std::string ThreeWide(int value);
 // The "Times On=" figure: "##,###", "#,###", "###", "##", or " 7 " / "-3 " below 10.
 std::string TimesOnText(int16_t timesOn);
@@ -44,8 +45,13 @@ int TitleColumn(int titleLength, int cursorAfterName);
 // width; a separated field keeps its last column blank before the next one.
 std::string FieldText(std::string_view text, int width, bool separated);
 inline constexpr int kSecurityWidth = 12;  // columns 15-26 of row 25
-// "Sec(20)=21", or "Sec=21" when both numbers do not fit the field.
+// "Sec(20)=21" padded to the field, filling it when it is 12 long; "Sec=21"
+// and a blank when both numbers do not fit.
 std::string SecurityText(int32_t securityAtStart, int32_t level);
+inline constexpr int kLastCallWidth = 12;  // columns 3-14 of row 25
+// "(" + date + ")" padded to the field; a date past 10 characters is cut so
+// that the ")" stays.
+std::string LastCallText(std::string_view date);
 
 // The bar's texts, each field at its full width, together covering both rows.
 // securityAtStart is the number shown between "Sec(" and ")=".

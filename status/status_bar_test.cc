@@ -157,16 +157,20 @@ TEST(StatusBar, EachFieldKeepsItsWidth) {
   } cases[] = {
       {"a shorter level leaves no old digit", [](Session& s) { s.SecurityLevel = 99; }, 25, 15, 27,
        "Sec(100)=99 T"},
-      {"two 3-digit levels: the level alone, a blank before Times On", [](Session& s) { s.SecurityLevel = 101; },
-       25, 15, 27, "Sec=101     T"},
-      {"a level past the field is cut inside it", [](Session& s) { s.SecurityLevel = 2147483647; }, 25, 15, 27,
-       "Sec=2147483 T"},
-      {"a logon far back (16:27 yesterday): minutes used cut before the logon time",
-       [](Session& s) { s.LogonMinute = 16 * 60 + 27; s.LogonTime = "16:27"; }, 24, 70, 80, " %10 16:27 "},
-      {"minutes left of four digits stay left of the clock", [](Session& s) { s.TimeAllowed = 5000; }, 25, 70, 80,
-       " %49 10:07 "},
-      {"a long last-call date stops before Sec", [](Session& s) { s.LastCallDate = "12-20-2026 extra"; }, 25, 1,
-       15, "G (12-20-2026 S"},
+      {"two 3-digit levels fill the field", [](Session& s) { s.SecurityLevel = 101; }, 25, 15, 27,
+       "Sec(100)=101T"},
+      {"a level past the field: the level alone, cut inside it", [](Session& s) { s.SecurityLevel = 2147483647; },
+       25, 15, 27, "Sec=2147483 T"},
+      {"one past the field: the level alone, a blank before Times On", [](Session& s) { s.SecurityLevel = 1000; },
+       25, 15, 27, "Sec=1000    T"},
+      {"a logon far back (16:27 yesterday): minutes used run on up to the logon time",
+       [](Session& s) { s.LogonMinute = 16 * 60 + 27; s.LogonTime = "16:27"; }, 24, 70, 80, " %10616:27 "},
+      {"minutes left of four digits run on up to the clock", [](Session& s) { s.TimeAllowed = 5000; }, 25, 70, 80,
+       " %49910:07 "},
+      {"a 10-character last-call date keeps its bracket", [](Session& s) { s.LastCallDate = "12-20-2026"; }, 25, 1,
+       15, "G (12-20-2026)S"},
+      {"a longer one is cut before it", [](Session& s) { s.LastCallDate = "12-20-2026 extra"; }, 25, 1, 15,
+       "G (12-20-2026)S"},
       {"a long logon time stops at column 80", [](Session& s) { s.LogonTime = "09:45:00 PM"; }, 24, 74, 80,
        " 09:45:"},
       {"huge call and file counts stop before HOME",
@@ -193,6 +197,29 @@ TEST(StatusBar, BlinkingSysopNextOnlyForPcboardKinds) {
   EXPECT_EQ('N', f.screen.Char(24, 74));
   EXPECT_EQ(AttrFor(16, 7), f.screen.Attr(24, 74));
   EXPECT_EQ(0xF0, f.screen.Attr(24, 74));
+}
+
+// 1189 minutes used: the "%" form takes the sysop-next column unless a mark stands there.
+TEST(StatusBar, MinutesUsedRunOnOverAnEmptySysopNextColumn) {
+  struct Case {
+    DropFileType kind;
+    const char* next;
+    const char* want;  // columns 71-75
+  } const kCases[] = {
+      {DropFileType::DropDoorSys, "", "%1180"},
+      {DropFileType::DropPcboardSys, " ", "%1180"},
+      {DropFileType::DropPcboardSys, "X", "%11X0"},
+  };
+  for (const Case& c : kCases) {
+    BarFixture f;
+    f.s.DropFileType = c.kind;
+    f.s.SysopNextFlag = c.next;
+    f.s.LogonTime = "09:11";
+    f.s.LogonMinute = 9 * 60 + 11;
+    f.clock.Advance(1140 * 60);  // 05:00 the next day: 1189 minutes since 09:11
+    UpdateStatusBar(f.door);
+    EXPECT_EQ(c.want, Cols(f.screen, 24, 71, 75)) << c.next;
+  }
 }
 
 TEST(StatusBar, DisplayOffDrawsNothingButCountsTime) {
@@ -313,13 +340,13 @@ TEST_F(StatusBarOnTerminal, KeysChangeRows24And25) {
   // The wall clock's minute may turn during the test: 60 minutes left, or 59.
   int left = std::atoi(Row(25).substr(70, 3).c_str());
   EXPECT_TRUE(left == 60 || left == 59) << Row(25);
-  EXPECT_EQ("Sec=100     ", Row(25).substr(14, 12)) << Row(25);  // both 3-digit levels do not fit
+  EXPECT_EQ("Sec(100)=100", Row(25).substr(14, 12)) << Row(25);  // both 3-digit levels fill the field
 
   tmux->Keys({"Up"});  // 5 minutes more
   EXPECT_TRUE(RowHas(25, " " + std::to_string(left + 5) + " ") || RowHas(25, " " + std::to_string(left + 4) + " "))
       << Row(25);
   tmux->Keys({"Right"});  // one level up
-  EXPECT_TRUE(RowHas(25, "Sec=101 ")) << Row(25);
+  EXPECT_TRUE(RowHas(25, "Sec(100)=101Times On=")) << Row(25);
 
   tmux->Keys({"F3"});  // printer on, with the help
   ASSERT_TRUE(RowHas(25, "F3=Print[Y]")) << Row(25);
