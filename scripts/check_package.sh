@@ -33,7 +33,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES "EXIT STATUS"
   grep -qx "$section" "$tmp/man.txt" || fail "manual page has no $section section"
 done
 
-examples=(FOLVANE.CFG folvane-node-pty folvane-node-socket magazine/MAG.IDX magazine/MAG1
+examples=(FOLVANE.CFG DOOR32.SYS folvane-node-pty folvane-node-socket magazine/MAG.IDX magazine/MAG1
           magazine/FOLVANE.CFG magazine/DOOR.SYS)
 
 # An installed tree under prefix: the files, and the program run from an
