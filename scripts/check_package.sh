@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks what a sysop installs: the manual page (groff and man without a
 # warning), the tree `cmake --install` makes, and the Debian package cpack
-# makes (its files and dependencies, unpacked with dpkg -x; installed and
-# removed with dpkg when this runs as root and no folvane package is there).
-# In each tree the installed program answers --version and --help and
-# touches no file.
+# makes (its files and dependencies, unpacked with dpkg -x; lintian without
+# an error or a warning; installed and removed with dpkg when this runs as
+# root and no folvane package is there). In each tree the installed program
+# answers --version and --help and touches no file, and the bash completion
+# offers the options and the running nodes.
 # Usage: scripts/check_package.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,13 +37,32 @@ done
 examples=(FOLVANE.CFG DOOR32.SYS folvane-node-pty folvane-node-socket magazine/MAG.IDX magazine/MAG1
           magazine/FOLVANE.CFG magazine/DOOR.SYS)
 
+# The completion script offers the options, and after --attach the nodes
+# that a stand-in for folvane --list names.
+check_completion() {
+  local script="$1"
+  [ -f "$script" ] || fail "bash completion $script missing"
+  cat >"$tmp/fake-folvane" <<'EOF'
+#!/bin/sh
+[ "$1" = --list ] && printf 'Node 3: JANE DOE, 42 minutes left\nNode 12: does not answer (busy, or in a shell)\n'
+EOF
+  chmod +x "$tmp/fake-folvane"
+  local got
+  got="$(bash -c 'source "$1"; COMP_WORDS=("$2" --attach ""); COMP_CWORD=2; _folvane; echo "${COMPREPLY[*]}"
+                  COMP_WORDS=("$2" --a); COMP_CWORD=1; _folvane; echo "${COMPREPLY[*]}"' _ "$script" "$tmp/fake-folvane")"
+  [ "$got" = $'3 12\n--attach' ] || fail "bash completion offers '$got'"
+}
+
 # An installed tree under prefix: the files, and the program run from an
 # empty directory that must stay empty.
 check_tree() {
   local prefix="$1" doc="$1/share/doc/folvane"
   [ -x "$prefix/bin/folvane" ] || fail "$prefix/bin/folvane missing"
-  [ -f "$prefix/share/man/man1/folvane.1" ] || fail "$prefix: manual page missing"
+  gzip -t "$prefix/share/man/man1/folvane.1.gz" 2>/dev/null || fail "$prefix: gzipped manual page missing"
   [ -f "$doc/README.md" ] || fail "$prefix: README missing"
+  [ -f "$doc/copyright" ] || fail "$prefix: copyright file missing"
+  gzip -t "$doc/changelog.gz" 2>/dev/null || fail "$prefix: gzipped changelog missing"
+  check_completion "$prefix/share/bash-completion/completions/folvane"
   for f in "${examples[@]}"; do
     [ -f "$doc/examples/$f" ] || fail "$prefix: example $f missing"
   done
@@ -79,6 +99,10 @@ for lib in $needed; do
   grep -qE "(^|, )$pkg( |,|$)" <<<"$depends" || fail "the program needs $lib from $pkg, the package does not depend on it ($depends)"
 done
 check_tree "$tmp/root/usr"
+# Debian's own norms: a maintainer who is not on localhost, the program stripped, lintian clean.
+dpkg-deb -f "$deb" Maintainer | grep -qv '@localhost' || fail "the maintainer is on localhost"
+! readelf -S "$tmp/root/usr/bin/folvane" | grep -q '\.symtab' || fail "the packaged program is not stripped"
+out="$(lintian --fail-on error,warning "$deb" 2>&1)" || fail "lintian: $out"
 echo "package: $(basename "$deb") unpacks ok (needs: ${needed//$'\n'/ }; Depends: ${depends:-nothing})"
 
 if [ "$(id -u)" -eq 0 ] && ! dpkg-query -W folvane >/dev/null 2>&1; then
