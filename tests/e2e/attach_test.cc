@@ -214,7 +214,7 @@ TEST_F(AttachedConsole, SysopKeysChatAndTimeThenDetachAndAttachAgain) {
   auto screen = sysop.Screen();
   ASSERT_GE(screen.size(), 25u);
   EXPECT_EQ("1 (19200E) JANE DOE", screen[23].substr(0, 19)) << screen[23];
-  EXPECT_NE(std::string::npos, screen[24].find("Sec=100 ")) << screen[24];
+  EXPECT_NE(std::string::npos, screen[24].find("Sec(100)=100Times On=")) << screen[24];
 
   // One console at a time.
   Tmux second(tree.Command("--attach 1") + "; echo status=$?", tree.Dir());
