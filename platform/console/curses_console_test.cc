@@ -300,6 +300,9 @@ TEST(CursesConsole, FramesAreLimitedAndTheLastOneAlwaysShows) {
     clock.WaitUntil(0);
     usleep(500);
   }
+  // A frame drawn just now holds the next one back.
+  screen.PutText(5, 1, std::string(80, 'C'), 7);
+  while (!std::isinf(con.PresentFrame(clock.Monotonic()))) usleep(1000);
   screen.PutText(5, 1, "the last line" + std::string(67, ' '), 7);
   clock.WaitUntil(0);
   std::string burst = term.Settle();
