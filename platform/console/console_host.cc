@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -52,6 +53,7 @@ ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& geten
 
 std::optional<Key> ConsoleKeyboard::NextKey() {
   if (!keys_) return std::nullopt;
+  if (on_look) on_look();
   std::optional<Key> key = keys_->NextKey();
   if (!attached_ || !on_detach) return key;
   // The terminal is gone or wants itself back: the session goes on headless.
@@ -87,6 +89,7 @@ ConsoleHost::ConsoleHost(LinuxClock& clock, const LocalScreen& screen, LinuxSyst
   }
   own_console_ = HasConsole() || stdio_pending_;
   keyboard_.on_detach = [this](const std::string& why) { DetachConsole(why); };
+  keyboard_.on_look = [this] { FrameBetweenWaits(); };
   // The console socket is served before every wait; it is made once the session has started.
   serve_hook_ = clock_.AddBeforeWait([this] { ServeConsoleSocket(); });
 }
@@ -255,6 +258,13 @@ double ConsoleHost::PresentFrame() {
     viewed_version_ = screen_.Version();
   }
   return mirror_->PresentFrame(now);
+}
+
+void ConsoleHost::FrameBetweenWaits() {
+  if (!mirror_ || clock_.SurelyBefore(next_look_)) return;
+  // A frame drawn, or none needed: the next may be due a frame's time from now.
+  const double due = PresentFrame();
+  next_look_ = std::isinf(due) ? clock_.Monotonic() + CursesConsole::kFrameSeconds : due;
 }
 
 void ConsoleHost::Shutdown() {

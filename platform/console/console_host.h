@@ -37,6 +37,9 @@ class ConsoleKeyboard : public Keyboard {
   void Set(std::unique_ptr<LinuxKeyboard> keys, bool attached);
   LinuxKeyboard* Keys() const { return keys_.get(); }
   std::function<void(const std::string& why)> on_detach;
+  // Runs each time the door looks for a key while there is a console: the
+  // door looks between its waits too, where a frame may be due.
+  std::function<void()> on_look;
 
  private:
   std::unique_ptr<LinuxKeyboard> keys_;
@@ -86,6 +89,10 @@ class ConsoleHost {
   void SettleStdioConsole();
   // The before-wait hook: a frame when one is due; returns when a held-back one is.
   double PresentFrame();
+  // The same as the door looks for a key: a door that never waits (the
+  // caller's keys typed ahead) is still drawn at the frame rate. A look
+  // costs a read of the coarse clock until a frame may be due.
+  void FrameBetweenWaits();
   bool RunShell();
   // A SIGTSTP with a console: the terminal handed back, stopped, taken up again.
   void StopWithTheConsole();
@@ -111,6 +118,7 @@ class ConsoleHost {
   std::unique_ptr<CursesConsole> mirror_;
   uint64_t viewed_version_ = ~uint64_t{0};  // the screen's version an attached view was copied at
   bool shut_down_ = false;
+  double next_look_ = 0;  // when FrameBetweenWaits looks again
 
   bool own_console_ = false;  // started with a console: attaching is refused
   bool stdio_pending_ = false;  // standard I/O is to be the console unless it is the line
