@@ -61,7 +61,7 @@ struct Host {
   std::vector<File> files;
   const char* config_line1;
   bool socket;  // the caller's line is a socket the host passes at fd `socket_fd`, else a pty
-  int socket_fd;
+  int socket_fd;  // on a pty host, >= 0: a socket still open there all the same (Magicka's stdio)
   // The command as the host runs it: argv, or a command line for `shell`
   // (WWIV's /bin/bash -c, Magicka's system()). {wrapper_dir}, {node},
   // {node_dir} and {fd} are filled in.
@@ -105,6 +105,9 @@ std::vector<Host> Hosts() {
       {"Enigma", 1, {{"enigma/door32.sys", "door32.sys"}}, "N:\\DOOR32.SYS", false, -1,
        {pty, "{node}", "{node_dir}/door32.sys"}, nullptr, {}, "bin", false, Goodbye::kFarewellStays},
       // Magicka passes no drop-file path: FOLVANE_NODE_DIR names the node's directory.
+      // stdio = true: a pty Magicka relays, its socket still open in the door and named by DOOR32.SYS.
+      {"MagickaPty", 1, {{"enigma/door32.sys", "door32.sys"}}, "N:\\DOOR32.SYS", false, 7, {pty + " {node}"},
+       "/bin/sh", {}, "node", false, Goodbye::kFarewellStays},
       {"MagickaSocket", 1, {{"enigma/door32.sys", "door32.sys"}}, "N:\\DOOR32.SYS", true, 7,
        {"TESSALY_TELNET=1 " + sock + " {node} {fd}"}, "/bin/sh", {}, "node", true, Goodbye::kSocketShutDown},
   };
@@ -125,7 +128,7 @@ struct HostTree {
     for (const File& f : host.files) {
       std::string bytes = ReadHostFile(std::string(SourceDir()) + "/dropfiles/testdata/hosts/" + f.fixture);
       // A DOOR32.SYS names the socket where this test puts it.
-      if (std::string(f.name) == "door32.sys" && host.socket) bytes = Door32WithHandle(bytes, host.socket_fd);
+      if (std::string(f.name) == "door32.sys" && host.socket_fd >= 0) bytes = Door32WithHandle(bytes, host.socket_fd);
       WriteHostFile(node_dir + "/" + f.name, bytes);
     }
     WriteHostFile(dir / "FOLVANE.CFG", std::string(host.config_line1) + "\r\nTest BBS\r\nSam\r\nSysop\r\nM:\\MAG\r\n0\r\n");
@@ -178,6 +181,7 @@ struct Session {
 // `extra_env` comes after the host's (a later entry wins).
 void Start(const HostTree& tree, const Host& host, Session& s, const std::vector<std::string>& extra_env = {}) {
   int line = -1, terminal_slave = -1;
+  int stray = -1;  // Magicka's socket beside its pty
   if (host.socket) {
     int sv[2];
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
@@ -185,6 +189,12 @@ void Start(const HostTree& tree, const Host& host, Session& s, const std::vector
     s.host_copy = sv[1];
   } else {
     ASSERT_EQ(0, openpty(&s.caller, &line, nullptr, nullptr, nullptr));
+    if (host.socket_fd >= 0) {
+      int sv[2];
+      ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+      stray = sv[1];
+      s.host_copy = sv[0];
+    }
   }
   if (host.host_terminal) ASSERT_EQ(0, openpty(&s.host_terminal, &terminal_slave, nullptr, nullptr, nullptr));
   std::vector<std::string> argv;
@@ -208,8 +218,9 @@ void Start(const HostTree& tree, const Host& host, Session& s, const std::vector
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(e, 2);
     if (host.socket) dup2(s.host_copy, host.socket_fd);
+    if (stray >= 0) dup2(stray, host.socket_fd);
     for (int fd = 3; fd < 1024; ++fd)
-      if (!host.socket || fd != host.socket_fd) close(fd);
+      if (host.socket_fd < 0 || fd != host.socket_fd) close(fd);
     if (chdir(cwd.c_str()) != 0) _exit(126);
     for (const std::string& v : env) putenv(const_cast<char*>(v.c_str()));
     std::vector<char*> args;
@@ -219,6 +230,7 @@ void Start(const HostTree& tree, const Host& host, Session& s, const std::vector
     _exit(127);
   }
   if (line >= 0) close(line);
+  if (stray >= 0) close(stray);
   if (terminal_slave >= 0) close(terminal_slave);
 }
 
@@ -328,6 +340,9 @@ TEST_P(HostSession, MenuPagingAndTheEnd) {
       close(s.caller);
       s.caller = -1;
       code = WaitForExit(s.pid, 10);
+      // The door itself may outlive a shell between it and the host.
+      for (auto start = SteadyClock::now(); tree.Diag().find("session end:") == std::string::npos && Seconds(start) < 10;)
+        usleep(20000);
       std::string diag = tree.Diag();
       EXPECT_TRUE(diag.find("session end: hang-up") != std::string::npos ||
                   diag.find("session end: signal") != std::string::npos)
@@ -336,7 +351,10 @@ TEST_P(HostSession, MenuPagingAndTheEnd) {
     }
   }
   if (code >= 0) s.pid = -1;
-  EXPECT_EQ(0, code) << ReadHostFile(tree.dir / "stderr.txt") << tree.Diag();
+  // The shell of Magicka's system() may stay the door's parent; a pty's
+  // hang-up then kills it, while the door ends as it should (its log says how).
+  const bool shell_hung_up = ending == Ending::kHangUp && !host.socket && host.shell && code == 128 + SIGHUP;
+  if (!shell_hung_up) EXPECT_EQ(0, code) << ReadHostFile(tree.dir / "stderr.txt") << tree.Diag();
   EXPECT_FALSE(fs::exists(tree.dir / ("work/node" + std::to_string(host.node) + "/TESSLY.ERR")));
   EXPECT_NE(std::string::npos, tree.Diag().find("node " + std::to_string(host.node) + ": session start:")) << tree.Diag();
   EXPECT_EQ(std::string::npos, tree.Diag().find(", local")) << "a wrapper's session is never local\n" << tree.Diag();

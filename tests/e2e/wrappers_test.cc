@@ -199,6 +199,8 @@ TEST(Wrappers, RefuseANodeOrSocketThatIsNoNumber) {
       {{Wrapper("folvane-node-socket"), "3", "5 -x"}, "SOCKET must be a descriptor number"},
       {{Wrapper("folvane-node-socket"), "3"}, "usage:"},
       {{Wrapper("folvane-node-pty"), "4"}, "no drop-file directory"},
+      // ENiGMA's {dropFile} is a bare name in another directory.
+      {{Wrapper("folvane-node-pty"), "4", "door32.sys"}, "'door32.sys' is no file here: pass its whole path"},
   };
   for (const Case& c : kCases) {
     HostTree tree;
