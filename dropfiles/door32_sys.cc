@@ -53,13 +53,16 @@ void ReadDoor32(Door& door) {
 
   s.CommType = std::clamp<int16_t>(Int16Value(line[kTypeLine]), kCommLocal, kCommTelnet);
   s.CommHandle = std::max(kNoCommHandle, Int32Value(line[kHandleLine]));
+  // As a number, so that no text in the speed line can turn a caller local.
+  const std::string speed = NumberText(std::max(0, Int32Value(line[kBaudLine])));
   if (s.CommType == kCommLocal) {
     s.ComPort = 0;
     s.BaudText = "LOCAL";
+    // The speed, should a line the environment names make the call remote after all.
+    s.Kept.KeepText(kKind, kBaudLine, speed);
   } else {
     s.ComPort = kRemotePort;
-    // As a number, so that no text in the speed line can turn a caller local.
-    s.BaudText = NumberText(std::max(0, Int32Value(line[kBaudLine])));
+    s.BaudText = speed;
   }
   s.UserRecord = Count16(line[kRecordLine]);
   s.UserName = line[kRealNameLine];

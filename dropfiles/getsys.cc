@@ -30,6 +30,15 @@ DropFileType DropFileTypeForPath(std::string_view p) {
   return DropFileType::None;
 }
 
+std::string SpeedOfLocalCall(const Session& s) {
+  constexpr int kDoor32SpeedLine = 3, kDoorSysSpeedLine = 2;
+  switch (s.DropFileType) {
+    case DropFileType::DropDoor32: return s.Kept.At(s.DropFileType, kDoor32SpeedLine).text;
+    case DropFileType::DropDoorSys: return s.Kept.At(s.DropFileType, kDoorSysSpeedLine).text;
+    default: return {};
+  }
+}
+
 std::string SiblingDoorSysPath(std::string_view p) {
   std::string_view head = p.size() > 12 ? p.substr(0, p.size() - 12) : std::string_view();
   return std::string(head) + "DOOR.SYS";

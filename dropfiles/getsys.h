@@ -3,6 +3,7 @@
 // session, sets DropFileType, or throws RunTimeError / ends the program.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "framework/door.h"
@@ -26,6 +27,9 @@ DropFileType DropFileTypeForPath(std::string_view upperPath);
 // Runs the reader(s) for that kind under the readers' error trap, which hands
 // any run-time error to ReportError (no big "ERROR!").
 void RunDropFileReader(Door& door, DropFileType kind);
+// The speed a DOOR32.SYS or DOOR.SYS gave for a call it took as local
+// (empty for other kinds), for a session that is remote after all.
+std::string SpeedOfLocalCall(const Session& s);
 // The sibling DOOR.SYS path of a USERINFO.DAT path (last 12 characters replaced).
 std::string SiblingDoorSysPath(std::string_view userinfoPath);
 

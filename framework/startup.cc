@@ -229,6 +229,7 @@ void StartDoor(Door& door) {
     if (int named = p.serial.NamedPort(s.ComPort); named > 0) {
       s.LocalMode = kOff1;
       door.line_port = static_cast<int16_t>(named);
+      if (std::string speed = SpeedOfLocalCall(s); !speed.empty()) s.BaudText = speed;
     }
   }
   PumpKeys(door);  // keys pressed before the trap is armed stay ordinary keys

@@ -191,6 +191,8 @@ TEST(StartDoor, ALineTheEnvironmentNamesIsTheCallersLine) {
     for (const std::string& e : f.serial.Log())
       if (e.rfind("send ", 0) != 0) opening.push_back(e);
     EXPECT_EQ(c.opening, opening) << c.name;
+    EXPECT_EQ(c.local == kOn1, f.screen.RowText(24).find("(LOCAL)") != std::string::npos)
+        << c.name << ": " << f.screen.RowText(24);
   }
 }
 

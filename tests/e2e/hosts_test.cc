@@ -454,6 +454,26 @@ TEST(Hosts, EnigmaWithoutAWrapperKeepsTheConsoleOffTheCallersPty) {
   EXPECT_NE(std::string::npos, tree.Diag().find("line COM1 stdio (the drop file names no handle")) << tree.Diag();
 }
 
+// A terminal that answers the ANSI check after it has ended: the answer is
+// taken out of what the caller types, so the next key opens the issue.
+TEST(Hosts, ACursorReportAfterTheCheckIsNeverTyped) {
+  Host host = Hosts()[0];
+  HostTree tree(host);
+  Session s;
+  ASSERT_NO_FATAL_FAILURE(Start(tree, host, s));
+  Caller caller(s.caller);
+  ASSERT_TRUE(caller.Expect(kProbe)) << caller.Tail();
+  ASSERT_TRUE(caller.Expect(kMenuEnd)) << "the menu comes after the check's 2 seconds" << caller.Tail();
+  caller.Send(kReport + "1\r");
+  EXPECT_TRUE(caller.Expect(kContinue)) << caller.Tail();
+  caller.Send("E");
+  EXPECT_TRUE(caller.Expect(kMenuEnd)) << caller.Tail();
+  caller.Send("Q\r");
+  EXPECT_TRUE(caller.Expect(kFarewell)) << caller.Tail();
+  EXPECT_EQ(0, WaitForExit(s.pid, 10));
+  s.pid = -1;
+}
+
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<Host, Ending>>& info) {
   const char* ending[] = {"Quit", "Goodbye", "HangUp"};
   return std::string(std::get<0>(info.param).name) + "_" + ending[static_cast<int>(std::get<1>(info.param))];
