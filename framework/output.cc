@@ -145,6 +145,7 @@ void DetectAnsi(Door& door) {
         port.ComFlushInput();
         return;
       }
+      typed.clear();
     }
     if (clock.Monotonic() >= deadline || port.ComCarrierLost() || door.platform.system.TerminationRequested()) break;
     // A wake-up that brought no byte (a key, left for the menu) is not
@@ -154,8 +155,13 @@ void DetectAnsi(Door& door) {
     woken = true;
   }
   if (bracket) {
+    // What waits is discarded through the filter, which may hold the start
+    // of the report: its rest is dropped with it, now or when it comes.
     s.AnsiDetected = kYes16;
-    port.ComFlushInput();
+    while (port.ComCharsWaiting()) {
+      door.cursor_reports.Feed(static_cast<char>(port.ComReadChar()), typed);
+      typed.clear();
+    }
   }
 }
 

@@ -278,6 +278,7 @@ TEST(DetectAnsi, EndsWhenTheReportIsWholeAndNeverTypesALateOne) {
       {"half a report by the end counts, its rest comes later", false, {{kEsc + "[24", 1.0}, {";80R", 2.5}},
        kYes16, kPause, "5"},
       {"an arrow key later is still typing", false, {{kEsc + "[A", 3.0}}, kNo16, kPause, "[A5"},
+      {"the rest of a report right at the end", false, {{kEsc + "[24", 1.0}, {";80R", kPause}}, kYes16, kPause, "5"},
   };
   for (const Case& c : cases) {
     DoorFixture f;
