@@ -1,5 +1,5 @@
 // A whole remote session on the virtual clock, its input from the fuzzer:
-// caller bytes (through the telnet layer when the line speaks telnet), local
+// caller bytes (through the line codec: telnet, UTF-8, either or both), local
 // keys (the sysop keys, the arrows), chats with lines longer than a row, the
 // carrier dropping, the time left and the time of day (across midnight), and
 // optionally one fault: the usage log's disk full, or an I/O error reading
@@ -24,7 +24,6 @@
 #include "platform/fakes/host_files.h"
 #include "platform/key_codes.h"
 #include "platform/run_time_error.h"
-#include "platform/telnet_filter.h"
 #include "reader/qzread.h"
 
 namespace folvane {
@@ -112,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const bool ansi = in.ConsumeBool();
   const bool telnet = in.ConsumeBool();
+  const bool utf8 = in.ConsumeBool();
   const bool nearMidnight = in.ConsumeBool();
   const int minutesLeft = in.ConsumeIntegralInRange<int>(0, 90);
   const auto fault = static_cast<FaultyMagazine::Fault>(in.ConsumeIntegralInRange<int>(0, 5) % 3);
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FakePlatform fakes(start);
   fakes.serial.AnswerAnsiProbe(ansi);
-  TelnetInput filter;
+  fakes.serial.SetLineCodec(telnet, utf8 ? LineCharset::kUtf8 : LineCharset::kCp437);
   double at = 0;
   while (in.remaining_bytes() > 0) {
     at += in.ConsumeIntegralInRange<int>(0, 400) / 4.0;
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
       case 1: {
         std::string bytes = in.ConsumeRandomLengthString(64);
-        fakes.serial.CallerSends(telnet ? filter.Filter(bytes) : bytes, at);
+        fakes.serial.CallerSends(bytes, at);
         break;
       }
       case 2: fakes.serial.CallerSends(in.PickValueInArray({"1\r", "2\r", "3\r", "\r", "e", "q\r", "g\r"}), at); break;
