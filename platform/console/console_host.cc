@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string_view>
@@ -119,7 +120,8 @@ bool ConsoleHost::BringUpConsole(int in_fd, int out_fd, bool own_fd, const char*
     InstallConsoleSignals();
     const LocalScreen& shown = view_ ? view_->View() : screen_;
     mirror_ = std::make_unique<CursesConsole>(shown, in_file_, out_file_, term);
-    if (!mirror_->Ok()) mirror_.reset();  // an unknown terminal type: keys still work
+    if (!mirror_->Problem().empty()) SayTerminalProblem(mirror_->Problem(), mirror_->Ok());
+    if (!mirror_->Ok()) mirror_.reset();  // not even the fallback: keys still work
   }
   auto keys = std::make_unique<LinuxKeyboard>(in_fd_, &clock_);
   keys->MakeRaw();
@@ -129,6 +131,19 @@ bool ConsoleHost::BringUpConsole(int in_fd, int out_fd, bool own_fd, const char*
   clock_.SetBeforeWait([this] { return PresentFrame(); });
   system_.SetShell([this] { return RunShell(); });
   return mirror_ != nullptr;
+}
+
+void ConsoleHost::SayTerminalProblem(const std::string& problem, bool drawn) {
+  if (problem_said_) return;
+  problem_said_ = true;
+  std::string line = problem + (drawn ? std::string("; the console is drawn with plain ANSI sequences (") +
+                                            kFallbackTerminal + ")"
+                                      : "; the console is not drawn (no description of " +
+                                            std::string(kFallbackTerminal) + " either); keys still work");
+  // An attached terminal is another user's command: the log tells the sysop.
+  if (!view_) std::fprintf(stderr, "folvane: %s\n", line.c_str());
+  std::optional<AttachServer::NodeInfo> info = session_info_ ? session_info_() : std::nullopt;
+  system_.DiagLog("node " + std::to_string(info ? info->node : 0) + ": console: " + line);
 }
 
 void ConsoleHost::TakeDownConsole(bool leave_screen) {

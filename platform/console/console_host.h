@@ -128,6 +128,10 @@ class ConsoleHost {
   std::unique_ptr<AttachedView> view_;
   BarWord bar_word_;
   std::function<std::optional<AttachServer::NodeInfo>()> session_info_;
+  // Says once, on stderr (for a console of its own) and in the log, that the
+  // terminal's type could not draw and what was done instead.
+  void SayTerminalProblem(const std::string& problem, bool drawn);
+  bool problem_said_ = false;
   std::unique_ptr<AttachServer> attach_;
   bool attach_tried_ = false;
   int serve_hook_ = 0;

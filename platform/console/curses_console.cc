@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ namespace {
 
 }  // namespace
 
+std::string TerminalProblem(const std::string& name, bool known, bool addressable) {
+  if (name.empty()) return "TERM is not set";
+  if (!known) return "TERM=" + name + " is a terminal type this system has no description of";
+  if (!addressable) return "TERM=" + name + " cannot place the cursor";
+  return {};
+}
+
 void CursesConsole::MakeCurrent() {
   if (g_current == screen_) return;
   set_term(screen_);
@@ -38,9 +46,22 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   std::setlocale(LC_ALL, "");
   if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
   out_fd_ = fileno(out);
-  screen_ = newterm(term, out, in);
+  const char* named = term ? term : std::getenv("TERM");
+  const std::string name = named ? named : "";
+  if (!name.empty()) screen_ = newterm(name.c_str(), out, in);
   g_current = nullptr;  // newterm changes the current screen (failing, it may too): set again on next use
-  if (!screen_) return;
+  if (screen_) MakeCurrent();
+  problem_ = TerminalProblem(name, screen_ != nullptr, screen_ && TerminalCanAddress());
+  if (!problem_.empty()) {
+    // Never a blank console: plain ANSI sequences, which the terminal most likely takes.
+    if (screen_) {
+      endwin();
+      delscreen(screen_);
+      g_current = nullptr;
+    }
+    screen_ = newterm(kFallbackTerminal, out, in);
+    if (!screen_) return;
+  }
   MakeCurrent();
   noecho();
   nonl();

@@ -25,13 +25,27 @@ struct screen;  // ncurses' SCREEN
 
 namespace folvane {
 
+// The terminal type drawn with when the console's own cannot be: plain ANSI
+// sequences (cursor address, 8 colours), as every terminal emulator takes them.
+inline constexpr char kFallbackTerminal[] = "ansi";
+
+// Why a terminal type cannot draw the console, or empty when it can: name is
+// $TERM or the attaching terminal's (empty: not set), known whether this
+// system has its description, addressable whether that can place the cursor
+// and clear the screen.
+std::string TerminalProblem(const std::string& name, bool known, bool addressable);
+
 class CursesConsole {
  public:
   // Starts ncurses on the terminal behind in/out (term: a terminal type, or
-  // null for $TERM). Ok() tells whether it could.
+  // null for $TERM). A type that is not set, unknown or cannot place the
+  // cursor is replaced by kFallbackTerminal, and Problem() says why. Ok()
+  // tells whether either could draw.
   CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term = nullptr);
   ~CursesConsole();
   bool Ok() const { return screen_ != nullptr; }
+  // Why the terminal's own type did not draw (empty when it did).
+  const std::string& Problem() const { return problem_; }
 
   // Draws the cells that changed since the last call (nothing when Version()
   // is the same), now.
@@ -82,6 +96,7 @@ class CursesConsole {
   // Frames in the terminal's own sequences (none: curses draws).
   std::optional<TerminalSequences> direct_;
   std::string frame_;
+  std::string problem_;
 };
 
 }  // namespace folvane

@@ -376,14 +376,42 @@ TEST(CursesConsole, LeavesTheLastFrameInViewAtTheEnd) {
   EXPECT_NE(std::string::npos, after.find("\x1b[0;93;40m"));
 }
 
-TEST(CursesConsole, UnknownTerminalTypeIsNotFatal) {
-  Terminal term;
-  LocalScreen screen;
-  CursesConsole con(screen, term.in(), term.out(), "no-such-terminal-type");
-  EXPECT_FALSE(con.Ok());
-  con.Present();
-  con.Suspend();
-  con.Resume();
+// A type that is not set, unknown or cannot place the cursor is drawn with
+// plain ANSI sequences, never left blank, and the console says why.
+TEST(CursesConsole, ATerminalTypeThatCannotDrawFallsBackToPlainAnsi) {
+  struct Case {
+    const char* type;  // null: TERM not set
+    std::string problem;
+  } const kCases[] = {
+      {"xterm", ""},
+      {"no-such-terminal-type", "TERM=no-such-terminal-type is a terminal type this system has no description of"},
+      {"dumb", "TERM=dumb cannot place the cursor"},
+      {nullptr, "TERM is not set"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.type ? c.type : "unset");
+    unsetenv("TERM");
+    Terminal term;
+    LocalScreen screen;
+    screen.PutText(3, 5, "the menu", AttrFor(11, 0));
+    screen.PutText(25, 1, "status bar", AttrFor(0, 7));
+    CursesConsole con(screen, term.in(), term.out(), c.type);
+    ASSERT_TRUE(con.Ok());
+    EXPECT_EQ(c.problem, con.Problem());
+    con.Present();
+    term.Settle();
+    EXPECT_EQ(U"the menu", term.Text(3, 5, 8));
+    EXPECT_EQ(U"status bar", term.Text(25, 1, 10));
+    con.Suspend();
+    con.Resume();
+  }
+}
+
+TEST(CursesConsole, TerminalProblemNamesTheType) {
+  EXPECT_EQ("TERM is not set", TerminalProblem("", false, false));
+  EXPECT_EQ("TERM=vt52x is a terminal type this system has no description of", TerminalProblem("vt52x", false, false));
+  EXPECT_EQ("TERM=dumb cannot place the cursor", TerminalProblem("dumb", true, false));
+  EXPECT_EQ("", TerminalProblem("xterm", true, true));
 }
 
 }  // namespace

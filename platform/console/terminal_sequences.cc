@@ -66,6 +66,8 @@ void TerminalSequences::AppendAddress(std::string& out, int row, int column) con
   out += 'H';
 }
 
+bool TerminalCanAddress() { return !Capability("cup").empty() && !Capability("clear").empty(); }
+
 std::optional<TerminalSequences> ReadTerminalSequences(bool colors, bool sixteen) {
   // Writing the last column must leave the cursor there (or the terminal
   // must not wrap at all), or a full bottom row would scroll the screen.

@@ -26,6 +26,10 @@ struct TerminalSequences {
   std::array<std::string, 256> attr_seq_;  // empty until built
 };
 
+// The description in use (set up by ncurses) can place the cursor and clear
+// the screen.
+bool TerminalCanAddress();
+
 // The current curses terminal's sequences, their padding left out; nullopt
 // when a frame cannot be written with them and curses must draw: the last
 // column wraps at once (auto margins without the newline glitch), attributes

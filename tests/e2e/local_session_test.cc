@@ -170,5 +170,37 @@ TEST(TerminalJobControl, StoppedAndContinuedFromTheShell) {
   EXPECT_EQ(2u, DosTextLines(ReadHostFile(dir / "MAG.LOG")).size());
 }
 
+// A terminal type that is not set or unknown: the console is drawn all the
+// same, and the door says why once, on stderr and in the diagnostic log.
+TEST(TerminalType, NotSetOrUnknownIsSaidOnceAndTheConsoleStillDraws) {
+  if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+  struct Case {
+    const char* env;
+    std::string said;
+  } const kCases[] = {
+      {"env -u TERM", "TERM is not set"},
+      {"env TERM=xyzzy", "TERM=xyzzy is a terminal type this system has no description of"},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    CopyDemo(dir.path());
+    Shell("sed -i '6s/.*/0\\r/' " + dir / "FOLVANE.CFG");  // no banner
+    Tmux tmux("TESSALY_DRIVE_C=" + dir.path() + " TESSALY_LOG=" + dir / "diag.log" + " " + c.env + " " + Binary() +
+                  " 'C:\\FOLVANE.CFG' 2>" + dir / "stderr",
+              dir.path());
+    ASSERT_TRUE(tmux.ok());
+    EXPECT_TRUE(tmux.WaitFor("min left [#]Number to read", 10)) << c.env;
+    EXPECT_TRUE(tmux.WaitFor("HOME=Help", 5)) << "the status bar, row 25";
+    tmux.Keys({"F8"});
+    EXPECT_TRUE(tmux.WaitFor("__EXITED__", 10));
+    const std::string line = c.said + "; the console is drawn with plain ANSI sequences (ansi)";
+    EXPECT_EQ("folvane: " + line + "\n", ReadHostFile(dir / "stderr")) << c.env;
+    std::string log = ReadHostFile(dir / "diag.log");
+    size_t at = log.find("]: node 1: console: " + line + "\n");
+    EXPECT_NE(std::string::npos, at) << log;
+    EXPECT_EQ(std::string::npos, log.find("console: ", at + line.size())) << "said once: " << log;
+  }
+}
+
 }  // namespace
 }  // namespace folvane::e2e
