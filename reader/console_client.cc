@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console/attach_protocol.h"
@@ -37,8 +39,7 @@ void OnSignal(int) { let_go = 1; }
 void Say(FILE* to, const std::string& text) { std::fprintf(to, "%s\n", text.c_str()); }
 
 // The sockets' directory, if it is there and safe; *problem says why not.
-std::optional<std::string> SocketDir(std::string* problem) {
-  std::string dir = AttachDir(std::getenv, geteuid());
+std::optional<std::string> SocketDir(const std::string& dir, std::string* problem) {
   struct stat st;
   if (lstat(dir.c_str(), &st) != 0) {
     if (errno != ENOENT) *problem = dir + ": " + std::strerror(errno);
@@ -50,6 +51,29 @@ std::optional<std::string> SocketDir(std::string* problem) {
     return std::nullopt;
   }
   return dir;
+}
+
+// Every place a node may listen, each safe one that is there; an unsafe one
+// is said on stderr.
+std::vector<std::string> SocketDirs(bool* unsafe) {
+  std::vector<std::string> found;
+  for (const std::string& dir : AttachDirs(std::getenv, geteuid())) {
+    std::string problem;
+    if (auto d = SocketDir(dir, &problem)) found.push_back(*d);
+    if (!problem.empty()) {
+      Say(stderr, "folvane: " + problem);
+      *unsafe = true;
+    }
+  }
+  return found;
+}
+
+// " (looked in A, B and C)": where no node was found.
+std::string LookedIn() {
+  std::vector<std::string> dirs = AttachDirs(std::getenv, geteuid());
+  std::string out;
+  for (size_t i = 0; i < dirs.size(); ++i) out += (i == 0 ? "" : i + 1 == dirs.size() ? " and " : ", ") + dirs[i];
+  return " (looked in " + out + ")";
 }
 
 // Connects to a node's socket; -1 when nobody listens there. A socket whose
@@ -118,25 +142,21 @@ std::optional<int> NodeArgument(const char* arg) {
 }
 
 int List() {
-  std::string problem;
-  auto dir = SocketDir(&problem);
-  if (!problem.empty()) {
-    Say(stderr, "folvane: " + problem);
-    return 1;
-  }
-  std::vector<int> nodes;
-  if (dir) {
-    if (DIR* d = opendir(dir->c_str())) {
+  bool unsafe = false;
+  // Each node with the directory it listens in; one number may listen in two.
+  std::vector<std::pair<int, std::string>> nodes;
+  for (const std::string& dir : SocketDirs(&unsafe)) {
+    if (DIR* d = opendir(dir.c_str())) {
       while (dirent* e = readdir(d))
-        if (int node = NodeOfSocketName(e->d_name)) nodes.push_back(node);
+        if (int node = NodeOfSocketName(e->d_name)) nodes.emplace_back(node, dir);
       closedir(d);
     }
   }
   std::sort(nodes.begin(), nodes.end());
   int shown = 0;
-  for (int node : nodes) {
+  for (const auto& [node, dir] : nodes) {
     std::string why;
-    int sock = ConnectNode(*dir, node, &why);
+    int sock = ConnectNode(dir, node, &why);
     if (sock < 0) {
       if (!why.empty()) Say(stderr, "folvane: " + why);
       continue;  // a socket left behind by a door that was killed
@@ -159,8 +179,8 @@ int List() {
     Say(stdout, line);
     ++shown;
   }
-  if (shown == 0) Say(stdout, "No node is running.");
-  return 0;
+  if (shown == 0) Say(stdout, "No node is running" + LookedIn() + ".");
+  return unsafe ? 1 : 0;
 }
 
 // The terminal this command runs on, opened for reading and writing.
@@ -179,21 +199,30 @@ int OpenTerminal() {
 
 int Attach(int node) {
   std::string problem;
-  auto dir = SocketDir(&problem);
+  bool unsafe = false;
   std::string node_text = "node " + std::to_string(node);
-  if (!problem.empty()) {
-    Say(stderr, "folvane: " + problem);
-    return 1;
+  int sock = -1;
+  for (const std::string& dir : SocketDirs(&unsafe)) {
+    sock = ConnectNode(dir, node, &problem);
+    if (sock >= 0) break;
   }
-  int sock = dir ? ConnectNode(*dir, node, &problem) : -1;
   if (sock < 0) {
-    Say(stderr, "folvane: " + (problem.empty() ? "Node " + std::to_string(node) + " is not running." : problem));
+    if (problem.empty()) problem = "Node " + std::to_string(node) + " is not running" + LookedIn() + ".";
+    Say(stderr, "folvane: " + problem);
     return 1;
   }
   int tty = OpenTerminal();
   if (tty < 0) {
     close(sock);
     Say(stderr, "folvane: --attach needs a terminal to lend the door");
+    return 1;
+  }
+  winsize ws{};
+  std::string small = ioctl(tty, TIOCGWINSZ, &ws) == 0 ? ConsoleSizeProblem(ws.ws_row, ws.ws_col) : std::string();
+  if (!small.empty()) {
+    close(sock);
+    close(tty);
+    Say(stderr, "folvane: " + small + "; enlarge it and attach again");
     return 1;
   }
   const char* term = std::getenv("TERM");

@@ -1,9 +1,12 @@
 #include "platform/console/attach_protocol.h"
 
+#include <algorithm>
+
 #include <charconv>
 
 #include "platform/charset.h"
 #include "platform/key_decoder.h"
+#include "platform/text_grid.h"
 
 namespace folvane {
 namespace {
@@ -38,6 +41,28 @@ std::string AttachDir(const std::function<const char*(const char*)>& getenv, uid
   const char* tmp = getenv("TMPDIR");
   std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
   return base + "/folvane-" + std::to_string(uid);
+}
+
+std::vector<std::string> AttachDirs(const std::function<const char*(const char*)>& getenv, uid_t uid) {
+  std::vector<std::string> dirs;
+  auto add = [&dirs](std::string dir) {
+    if (std::find(dirs.begin(), dirs.end(), dir) == dirs.end()) dirs.push_back(std::move(dir));
+  };
+  const char* named = getenv("TESSALY_ATTACH_DIR");
+  if (named && *named) return {named};
+  const char* runtime = getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/') add(std::string(runtime) + "/folvane");
+  const std::string mine = "/folvane-" + std::to_string(uid);
+  const char* tmp = getenv("TMPDIR");
+  if (tmp && *tmp == '/') add(tmp + mine);
+  add("/tmp" + mine);
+  return dirs;
+}
+
+std::string ConsoleSizeProblem(int rows, int columns) {
+  if (rows <= 0 || columns <= 0 || (rows >= kScreenRows && columns >= kScreenColumns)) return {};
+  return "the console needs a terminal of " + std::to_string(kScreenColumns) + "x" + std::to_string(kScreenRows) +
+         " at least; this one is " + std::to_string(columns) + "x" + std::to_string(rows);
 }
 
 std::string AttachDirProblem(const struct stat& st, uid_t uid) {

@@ -11,12 +11,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folvane {
 
 // The sockets' directory: TESSALY_ATTACH_DIR, else "folvane" in
 // $XDG_RUNTIME_DIR, else "folvane-<uid>" in $TMPDIR or /tmp.
 std::string AttachDir(const std::function<const char*(const char*)>& getenv, uid_t uid);
+
+// Every directory a node may listen in, for a client that cannot know the
+// node's environment: TESSALY_ATTACH_DIR alone when it is set (a node given
+// it listens nowhere else), else "folvane" in $XDG_RUNTIME_DIR and
+// "folvane-<uid>" in $TMPDIR and in /tmp, each once, in that order.
+std::vector<std::string> AttachDirs(const std::function<const char*(const char*)>& getenv, uid_t uid);
+
+// The console is 80x25: why a terminal of rows x columns is too small, or ""
+// when it is big enough (or its size is not known: 0).
+std::string ConsoleSizeProblem(int rows, int columns);
 
 // What is wrong with the directory as lstat found it, or "" when it will do:
 // a real directory (not a link), owned by uid, open to nobody else.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 #include <string>
 
 namespace folvane {
@@ -28,6 +29,39 @@ TEST(AttachDir, ByTheEnvironment) {
     };
     EXPECT_EQ(c.want, AttachDir(env, 5)) << c.want;
   }
+}
+
+// A client looks wherever a node may have made its directory: a node
+// started by a host without XDG_RUNTIME_DIR listens in the temporary one.
+TEST(AttachDir, TheClientLooksInEveryPlaceANodeMayListen) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> want;
+  };
+  const Case kCases[] = {
+      {{{"TESSALY_ATTACH_DIR", "/srv/door/sock"}, {"XDG_RUNTIME_DIR", "/run/user/5"}}, {"/srv/door/sock"}},
+      {{{"XDG_RUNTIME_DIR", "/run/user/5"}}, {"/run/user/5/folvane", "/tmp/folvane-5"}},
+      {{{"XDG_RUNTIME_DIR", "/run/user/5"}, {"TMPDIR", "/var/tmp"}},
+       {"/run/user/5/folvane", "/var/tmp/folvane-5", "/tmp/folvane-5"}},
+      {{{"TMPDIR", "/tmp"}}, {"/tmp/folvane-5"}},
+      {{{"TESSALY_ATTACH_DIR", ""}, {"XDG_RUNTIME_DIR", "relative"}}, {"/tmp/folvane-5"}},
+  };
+  for (const auto& c : kCases) {
+    auto env = [&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(c.want, AttachDirs(env, 5)) << c.want.front();
+    EXPECT_EQ(c.want.front(), AttachDir(env, 5)) << "the node's own choice comes first";
+  }
+}
+
+TEST(ConsoleSize, EightyByTwentyFiveAtLeast) {
+  EXPECT_EQ("", ConsoleSizeProblem(25, 80));
+  EXPECT_EQ("", ConsoleSizeProblem(50, 132));
+  EXPECT_EQ("", ConsoleSizeProblem(0, 0)) << "a size not known is not refused";
+  EXPECT_EQ("the console needs a terminal of 80x25 at least; this one is 80x24", ConsoleSizeProblem(24, 80));
+  EXPECT_EQ("the console needs a terminal of 80x25 at least; this one is 79x40", ConsoleSizeProblem(40, 79));
 }
 
 TEST(AttachDir, OnlyAPrivateDirectoryOfOurOwnWillDo) {

@@ -288,10 +288,13 @@ TEST_F(AttachedConsole, ShellThenTheSessionEndsWhileAttached) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   ASSERT_NO_FATAL_FAILURE(StartDoor());
   HeadlessDoor& door = *running;
-  {
+  {  // a type this system does not know is drawn with plain ANSI sequences, and the log says why
     Tmux unknown("TERM=no-such-terminal " + tree.Command("--attach 1") + "; echo status=$?", tree.Dir());
-    ASSERT_TRUE(unknown.WaitFor("status=1", 10));
-    EXPECT_TRUE(unknown.WaitFor("cannot be drawn on a terminal of type no-such-terminal", 1));
+    ASSERT_TRUE(unknown.WaitFor("^]=Detach", 10));
+    unknown.Keys({"C-]"});
+    ASSERT_TRUE(unknown.WaitFor("status=0", 10));
+    ExpectLogged(tree, "node 1: console: TERM=no-such-terminal is a terminal type this system has no description "
+                       "of; the console is drawn with plain ANSI sequences (ansi)");
   }
   Tmux sysop("stty -g > before.stty; SHELL=/bin/sh " + tree.Command("--attach 1") +
                   "; echo status=$?; stty -g > after.stty",
@@ -347,7 +350,8 @@ TEST_F(AttachedConsole, SocketGoesWithTheSessionAndAStaleOneIsReplaced) {
     ASSERT_EQ(0, bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr));
     close(s);
   }
-  EXPECT_NE(std::string::npos, Shell(tree.Command("--list")).find("No node is running."));
+  EXPECT_NE(std::string::npos,
+            Shell(tree.Command("--list")).find("No node is running (looked in " + tree.Sockets() + ")."));
   {
     HeadlessDoor door(tree, caller.Line());
     caller.ReachMenu();
@@ -414,7 +418,7 @@ std::string QueryAsAnotherUser(const std::string& path) {
 
 TEST_F(AttachedConsole, RefusalsLeaveTheSessionUntouched) {
   std::string out = Shell(tree.Command("--attach 7 2>&1 < /dev/null; echo status=$?"));
-  EXPECT_NE(std::string::npos, out.find("Node 7 is not running.\nstatus=1")) << out;
+  EXPECT_NE(std::string::npos, out.find("Node 7 is not running (looked in " + tree.Sockets() + ").\nstatus=1")) << out;
   out = Shell(tree.Command("--attach seven 2>&1; echo status=$?"));
   EXPECT_NE(std::string::npos, out.find("not a node number: seven\nstatus=2")) << out;
 
@@ -485,6 +489,44 @@ TEST_F(AttachedConsole, ADoorWithAConsoleOfItsOwnRefuses) {
   EXPECT_TRUE(sysop.WaitFor("this node has a console of its own", 1));
   local.Keys({"F8"});
   EXPECT_TRUE(local.WaitExit(10));
+}
+
+// A node started by a host without XDG_RUNTIME_DIR listens in the temporary
+// folder; a sysop's shell that has one still finds it there. A terminal
+// smaller than the console is told the size it needs and not attached.
+TEST_F(AttachedConsole, TheClientLooksInTheTemporaryFolderAndNeedsEightyByTwentyFive) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  auto door_sys = DosTextLines(ReadHostFile(tree.tmp / "DOOR.SYS"));
+  door_sys[3] = "47";  // a node no other door of this machine is likely to run
+  tree.WriteDosFile("DOOR.SYS", door_sys);
+  const std::string tmp = tree.tmp / "tmp", run = tree.tmp / "run";
+  ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+  ASSERT_EQ(0, mkdir(run.c_str(), 0700));
+  Door door(tree.tmp.path(), "C:\\FOLVANE.CFG",
+            {{"TESSALY_COM1=" + caller.Line(), "TMPDIR=" + tmp, "XDG_RUNTIME_DIR=",
+              "TESSALY_LOG=" + (tree.tmp / "diag.log")},
+             "",
+             -1});
+  caller.ReachMenu();
+  const std::string socket = tmp + "/folvane-" + std::to_string(geteuid()) + "/node47";
+  ASSERT_TRUE(WaitForPath(socket, 5)) << tree.Log();
+
+  const std::string shell = "XDG_RUNTIME_DIR=" + run + " TMPDIR=" + tmp + " " + Binary();
+  std::string listed = Shell(shell + " --list");
+  EXPECT_NE(std::string::npos, listed.find("Node 47: JANE DOE, ")) << listed;
+
+  Tmux small("stty rows 24 cols 80; " + shell + " --attach 47; echo status=$?", tree.Dir());
+  ASSERT_TRUE(small.ok());
+  EXPECT_TRUE(small.WaitFor("status=1", 10));
+  EXPECT_TRUE(small.WaitFor("the console needs a terminal of 80x25 at least; this one is 80x24", 1));
+
+  Tmux sysop(shell + " --attach 47", tree.Dir());
+  ASSERT_TRUE(sysop.WaitFor(kMenuPrompt, 10)) << "found in the temporary folder and attached";
+  sysop.Keys({"C-]"});
+  EXPECT_TRUE(sysop.WaitFor("Console of node 47: detached.", 10));
+  caller.Send("q\r");
+  EXPECT_TRUE(caller.Expect("Thank you for using"));
+  EXPECT_EQ(0, door.Wait(10));
 }
 
 }  // namespace
