@@ -90,7 +90,7 @@ void TimeCheck(Door& door) {
   UpdateStatusBar(door);
   if (s.MinutesLeft < 2) {
     // Fewer than 2 minutes is the time used up: the caller is told so and
-    // the BBS gets no minute back; the bar shows the same 0.
+    // the bar shows 0; the drop file gets the minutes as computed.
     door.time_expired = true;
     UpdateStatusBar(door);
     door.end_reason = EndReason::kTimeExpired;

@@ -54,9 +54,9 @@ TEST(TimeCheck, EndsTheSessionWhenFewerThanTwoMinutesAreLeft) {
   EXPECT_EQ(2, f.s.MinutesLeft);
   EXPECT_FALSE(ScreenHas(f.screen, "Sorry, but your time has expired!"));
 
-  f.clock.Advance(60);  // 1 left: the next tick ends it, and the time is used up
+  f.clock.Advance(60);  // 1 left: the next tick ends it; the figure stays as computed
   EXPECT_TRUE(f.Run(SafePoint));
-  EXPECT_EQ(0, f.s.MinutesLeft);
+  EXPECT_EQ(1, f.s.MinutesLeft);
   EXPECT_TRUE(ScreenHas(f.screen, "Sorry, but your time has expired!"));
   EXPECT_TRUE(ScreenHas(f.screen, "Thank you for using Folvane"));
 }
@@ -72,31 +72,43 @@ TEST(TimeCheck, TakenTimeEndsTheSessionAtTheNextTick) {
   EXPECT_FALSE(f.Run(SafePoint));  // no tick yet
   f.clock.Advance(1);
   EXPECT_TRUE(f.Run(SafePoint));
-  EXPECT_EQ(0, f.s.MinutesLeft);
+  EXPECT_EQ(1, f.s.MinutesLeft);
 }
 
-TEST(TimeCheck, ExpiredTimeIsWrittenBackAsUsedUp) {
-  // DOOR.SYS lines 18/19: 120 seconds, 2 minutes. At 10:01 one minute is
-  // left, which is fewer than 2: the caller is told the time has expired,
-  // and the BBS must not get that minute back.
-  DoorFixture f(At(10, 0));
-  std::vector<std::string> doorSys = SampleDoorSys();
-  doorSys[17] = "120";
-  doorSys[18] = "2";
-  WriteSessionFiles(f, doorSys, {});
-  f.door.command_line = "CONFIG.CFG";
-  f.s.DoorTitle = "Folvane";
-  f.s.IdleLimit = 300;
-  ASSERT_FALSE(f.Run(StartDoor));
-  EXPECT_TRUE(f.Run([](Door& d) { ReadInput(d, 2, 0, 7, 0); }));
-  EXPECT_NEAR(60, f.clock.Monotonic(), 0.1);
-  EXPECT_TRUE(ScreenHas(f.screen, "Sorry, but your time has expired!"));
-  EXPECT_EQ("  0", f.screen.RowText(25).substr(70, 3)) << "the bar says the same";
-  std::vector<std::string> lines = DosTextLines(f.Read("DOOR.SYS"));
-  ASSERT_GE(lines.size(), 19u);
-  EXPECT_EQ("0", lines[18]);
-  ASSERT_FALSE(f.system.diag.empty());
-  EXPECT_EQ("node 1: session end: time expired", f.system.diag.back());
+TEST(TimeCheck, ExpiredTimeGoesBackAsComputedAndTheBarShowsItUsedUp) {
+  // DOOR.SYS line 19 is the time allowed. Fewer than 2 minutes left at a
+  // tick ends the session: the bar shows 0, the drop file the figure itself.
+  struct Case {
+    const char* name;
+    DateTime start;
+    const char* allowed;
+    double endsAt;  // seconds after the start
+    const char* line19;
+  } cases[] = {
+      {"1 minute left at the second tick", At(10, 0), "2", 60, "1"},
+      {"nothing left at the first tick", At(10, 0, 45), "1", 30, "0"},
+  };
+  for (const Case& c : cases) {
+    DoorFixture f(c.start);
+    std::vector<std::string> doorSys = SampleDoorSys();
+    doorSys[17] = "120";
+    doorSys[18] = c.allowed;
+    WriteSessionFiles(f, doorSys, {});
+    f.door.command_line = "CONFIG.CFG";
+    f.s.DoorTitle = "Folvane";
+    f.s.IdleLimit = 300;
+    ASSERT_FALSE(f.Run(StartDoor)) << c.name;
+    EXPECT_TRUE(f.Run([](Door& d) { ReadInput(d, 2, 0, 7, 0); })) << c.name;
+    EXPECT_NEAR(c.endsAt, f.clock.Monotonic(), 0.1) << c.name;
+    EXPECT_TRUE(ScreenHas(f.screen, "Sorry, but your time has expired!")) << c.name;
+    EXPECT_EQ("  0", f.screen.RowText(25).substr(70, 3)) << c.name << ": the bar shows the time used up";
+    std::vector<std::string> lines = DosTextLines(f.Read("DOOR.SYS"));
+    ASSERT_GE(lines.size(), 19u) << c.name;
+    EXPECT_EQ(c.line19, lines[18]) << c.name;
+    EXPECT_EQ("120", lines[17]) << c.name << ": the seconds as read";
+    ASSERT_FALSE(f.system.diag.empty()) << c.name;
+    EXPECT_EQ("node 1: session end: time expired", f.system.diag.back()) << c.name;
+  }
 }
 
 TEST(TimeSums, StayInsideTheirFields) {

@@ -36,9 +36,7 @@ bool TimeOfCallPlausible(int logonMinute, int entryMinute, int timeAllowed) {
 }
 
 void UpdateTimeFigures(Door& door) {
-  Session& s = door.session;
-  UpdateTime(s, door.platform.clock.Now().MinuteOfDay());
-  if (door.time_expired) s.MinutesLeft = 0;
+  UpdateTime(door.session, door.platform.clock.Now().MinuteOfDay());
 }
 
 }  // namespace folvane

@@ -188,8 +188,8 @@ int MinutesSince(int logonMinute, int minuteOfDay);
 // are no more than the minutes the caller had left (a 12-hour time of the
 // afternoon is 720 minutes early; one after the time of day is most of a day).
 bool TimeOfCallPlausible(int logonMinute, int entryMinute, int timeAllowed);
-// UpdateTime at the clock's minute; once the time has expired
-// (door.time_expired) the time left stays 0.
+// UpdateTime at the clock's minute. Expired time keeps its computed figure
+// (the drop file gets it); only the status bar shows it as 0.
 void UpdateTimeFigures(Door& door);
 
 }  // namespace folvane

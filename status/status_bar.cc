@@ -150,7 +150,16 @@ void UpdateStatusBar(Door& door) {
         s.HelpShown = kOff1;
         BlankStatusBar(screen);
       }
-      Draw(screen, StatusBarTexts(s, door.security_at_start, door.platform.clock.Now()));
+      // Expired time shows as used up; the figure itself stays as computed,
+      // for the drop file.
+      const Session* shown = &s;
+      Session expired;
+      if (door.time_expired) {
+        expired = s;
+        expired.MinutesLeft = 0;
+        shown = &expired;
+      }
+      Draw(screen, StatusBarTexts(*shown, door.security_at_start, door.platform.clock.Now()));
       s.CursorRow = row;
       s.CursorColumn = column;
       screen.Locate(row, column);
