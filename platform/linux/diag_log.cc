@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace folvane {
@@ -33,16 +34,27 @@ std::string DiagFileLine(std::string_view when, long pid, std::string_view line)
   return std::string(when) + " folvane[" + std::to_string(pid) + "]: " + Printable(line) + "\n";
 }
 
-DiagLogWriter::DiagLogWriter(const char* path) : path_(path ? path : "") {}
+DiagLogWriter::DiagLogWriter(const char* path) : path_(path ? path : "") {
+  // Looked at once now, so that a refusal is said before any console or
+  // line is taken up.
+  if (!path_.empty()) AppendToFile({});
+}
 
 bool DiagLogWriter::AppendToFile(const std::string& text) {
+  // A final symbolic link is never followed: one planted by another user
+  // would have a door run as root append where only root may write.
   int fd;
-  do fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  do fd = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    // ENXIO: a FIFO without a reader, or a device without its driver.
+    Refuse(errno == ELOOP ? "a symbolic link" : errno == ENXIO ? "not a regular file" : std::strerror(errno));
+    return false;
+  }
   struct stat st {};
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok) {
+  if (!ok) Refuse("not a regular file");
+  if (ok && !text.empty()) {
     ssize_t n;
     do n = write(fd, text.data(), text.size());
     while (n < 0 && errno == EINTR);
@@ -54,6 +66,15 @@ bool DiagLogWriter::AppendToFile(const std::string& text) {
   }
   close(fd);
   return ok;  // a regular file: the line is there, or lost with a full disk
+}
+
+void DiagLogWriter::Refuse(const char* why) {
+  if (refusal_said_) return;
+  refusal_said_ = true;
+  std::string line = "folvane: TESSALY_LOG " + Printable(path_) + ": " + why + "; logging to the system log\n";
+  ssize_t n;
+  do n = write(STDERR_FILENO, line.data(), line.size());
+  while (n < 0 && errno == EINTR);
 }
 
 void DiagLogWriter::Write(std::string_view line) {

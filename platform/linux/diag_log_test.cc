@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -37,19 +38,48 @@ TEST(DiagLogFile, AppendsWholeLinesToTheNamedFile) {
   EXPECT_TRUE(std::regex_match(text, form)) << text;
 }
 
-TEST(DiagLogFile, SomethingOtherThanARegularFileIsNeverWrittenTo) {
+TEST(DiagLogFile, SomethingOtherThanARegularFileIsNeverWrittenToAndSaysSoOnce) {
   TempDir dir;
   std::string fifo = dir / "fifo";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  std::string target = dir / "only-root-writes-here";
+  WriteHostFile(target, "kept\n");
+  std::string link = dir / "planted.log";
+  ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+  std::string dirLink = dir / "dir-link";
+  ASSERT_EQ(0, symlink(dir.path().c_str(), dirLink.c_str()));
   struct Case {
     std::string path;
-  } cases[] = {{"/dev/null"}, {dir.path()}, {fifo}, {dir / "missing/dir/log"}, {""}};
+    std::string said;  // on standard error, once
+  } cases[] = {
+      {"/dev/null", "TESSALY_LOG /dev/null: not a regular file"},
+      {dir.path(), "TESSALY_LOG " + dir.path() + ": "},
+      {fifo, "TESSALY_LOG " + fifo + ": not a regular file"},
+      {link, "TESSALY_LOG " + link + ": a symbolic link"},
+      {dirLink, "TESSALY_LOG " + dirLink + ": a symbolic link"},
+      {dir / "missing/dir/log", "TESSALY_LOG " + (dir / "missing/dir/log") + ": No such file or directory"},
+  };
   for (const Case& c : cases) {
-    DiagLogWriter log(c.path.c_str());
-    log.Write("node 1: session end: quit");  // to the system log instead
+    testing::internal::CaptureStderr();
+    DiagLogWriter log(c.path.c_str());  // says it before any console is up
+    log.Write("node 1: session start: local");  // to the system log instead
+    log.Write("node 1: session end: quit");
+    std::string said = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(log.LastWentToFile()) << c.path;
+    EXPECT_EQ(0u, said.find("folvane: " + c.said)) << said;
+    EXPECT_EQ(1, std::count(said.begin(), said.end(), '\n')) << said;
+    EXPECT_NE(std::string::npos, said.find("the system log")) << said;
   }
+  EXPECT_EQ("kept\n", ReadHostFile(target)) << "a planted link is never followed";
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+TEST(DiagLogFile, NoPathMeansTheSystemLogWithoutANotice) {
+  testing::internal::CaptureStderr();
+  DiagLogWriter log("");
+  log.Write("node 1: session end: quit");
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_FALSE(log.LastWentToFile());
 }
 
 }  // namespace
