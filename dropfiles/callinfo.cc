@@ -117,7 +117,7 @@ void ReadCallinfo(Door& door) {
       default: kept.KeepText(kKind, n, line); break;  // 32, 34, 36
     }
   }
-  KeepLineEnds(s, kKind, *in);
+  KeepLines(s, kKind, *in);
   in.reset();
 
   s.LocalDisplay = kYes16;

@@ -272,9 +272,8 @@ TEST(Callinfo, NumberLines) {
   std::vector<std::string> want = lines;
   want[3] = "2147483647";
   want[4] = "45";
-  want[7] = "0";
+  // "abc" and "3.25 KB" are not in number form: they go back as read.
   want[12] = "2";
-  want[15] = "3.25";
   want[21] = "42";
   EXPECT_EQ(want, WrittenLines(f));
 }

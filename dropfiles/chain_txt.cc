@@ -39,12 +39,12 @@ void ReadChainTxt(Door& door) {
   std::array<std::string, kLines + 1> line;  // line[1] .. line[30]; 22 to 30 stay empty in a short file
   bool long_form = false;
   {
-    auto in = OpenDosText(door.platform.files, s.DropFilePath);
+    auto in = OpenTextDropFile(door, 0, -1, 0);
     for (int n = 1; n <= kFixedLines; ++n) line[n] = in->ReadLine();
     long_form = !in->AtEnd();
     if (long_form)
       for (int n = kFixedLines + 1; n <= kLines; ++n) line[n] = in->ReadLine();
-    KeepLineEnds(s, kKind, *in);
+    KeepLines(s, kKind, *in);
   }
 
   s.UserRecord = Int16Value(line[1]);

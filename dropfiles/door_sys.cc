@@ -42,7 +42,7 @@ void ReadDoorSys(Door& door) {
   {
     auto in = OpenTextDropFile(door, kMinimumBytes, -1, kSizeCheckPause);
     for (int n = 1; n <= kLines; ++n) line[n] = Trim(in->ReadLine());
-    KeepLineEnds(s, kKind, *in);
+    KeepLines(s, kKind, *in, /*trimmed=*/true);
   }
 
   s.ComPortText = line[1];
@@ -66,7 +66,8 @@ void ReadDoorSys(Door& door) {
   s.UserPassword = line[14];
   s.SecurityLevel = Int32Value(line[15]);
   s.TimesOn = Int16Value(line[16]);
-  s.LastCallDate = DoorSysDate(line[17]);
+  // A date not in its form ("Never.") stays as read, on the bar and in the file.
+  s.LastCallDate = IsDoorSysDateForm(line[17]) ? DoorSysDate(line[17]) : line[17];
   s.TimeAllowed = Int16Value(line[19]);
   s.GraphicsText = line[20];
   s.AnsiGraphics = line[20] == "GR" ? kYes16 : kNo16;

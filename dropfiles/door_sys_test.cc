@@ -171,7 +171,8 @@ TEST(DoorSys, TextLines) {
   } cases[] = {
       {17, "01/31/92", &Session::LastCallDate, "01-31-92"},
       {17, "03/14/1988", &Session::LastCallDate, "03-14-88"},
-      {17, "1/5/92", &Session::LastCallDate, "1/-/9-92"},
+      {17, "1/5/92", &Session::LastCallDate, "1/5/92"},  // not in the date form: as read
+      {17, "Never.", &Session::LastCallDate, "Never."},
       {10, "CHER", &Session::UserFirstName, "CHER"},
       {10, "  JOHN SMITH ", &Session::UserFirstName, "JOHN"},
       {20, " GR ", &Session::GraphicsText, "GR"},
@@ -223,7 +224,7 @@ TEST(DoorSys, KeptNumbersComeBackInNumberForm) {
   EXPECT_EQ("42", out[16 - 1]);
   EXPECT_EQ("7", out[41 - 1]);
   EXPECT_EQ("32767", out[51 - 1]);
-  EXPECT_EQ("0", out[52 - 1]);
+  EXPECT_EQ("none", out[52 - 1]) << "not in number form: as read";
 }
 
 TEST(DoorSys, BlanksAroundLinesAreNotWrittenBack) {

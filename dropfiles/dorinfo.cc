@@ -75,7 +75,7 @@ void ReadDorinfo(Door& door) {
   s.SecurityLevel = Int32Value(in->ReadLine());
   s.TimeAllowed = Int16Value(in->ReadLine());
   if (!in->AtEnd()) kept.KeepText(kKind, 13, in->ReadLine());
-  KeepLineEnds(s, kKind, *in);
+  KeepLines(s, kKind, *in);
   in.reset();
 
   s.NodeNumber = NodeOfPath(s.DropFilePath);

@@ -170,7 +170,7 @@ TEST(Dorinfo, ThirteenthLine) {
       {"12 lines", "", 12, ""},
       {"13 lines", "-1\r\n", 13, "-1"},
       {"13 without CR", "FOSSIL", 13, "FOSSIL"},
-      {"empty 13", "\r\n", 12, ""},
+      {"empty 13", "\r\n", 13, ""},  // read, so written back as read
       {"Ctrl-Z after 12", "\x1a", 12, ""},
       {"Ctrl-Z ends 13", "1\r\n\x1aGARBAGE\r\n", 13, "1"},
   };

@@ -1,5 +1,5 @@
 // Every text drop file reads the same whatever its line ends (CR LF, LF
-// alone, a mix) and goes back with the line ends it came with.
+// alone, a mix) and goes back with the line ends it came with, line by line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,16 +27,20 @@ const char* NameOf(Ends e) {
   return "";
 }
 
-// The first line end decides the style written back.
-std::string_view WrittenEnd(Ends e) { return e == Ends::kLf || e == Ends::kMixedFromLf ? "\n" : "\r\n"; }
+// The end line n (from 0) has in a file of the given style.
+std::string_view EndOf(Ends e, size_t n) {
+  bool lf = e == Ends::kLf || (e == Ends::kMixedFromLf && n % 2 == 0) || (e == Ends::kMixedFromCrLf && n % 2 == 1);
+  return lf ? "\n" : "\r\n";
+}
 
-// The lines of a DOS text, ended in the given style.
-std::string Ended(const std::string& bytes, Ends e) {
+// The lines of a DOS text, the first `own` ended in the given style, the rest
+// as a writer ends the lines it adds: in the style of the file's first end.
+std::string Ended(const std::string& bytes, Ends e, size_t own = SIZE_MAX) {
   std::string out;
-  int n = 0;
+  size_t n = 0;
   for (const auto& line : DosTextLines(bytes)) {
-    bool lf = e == Ends::kLf || (e == Ends::kMixedFromLf && n % 2 == 0) || (e == Ends::kMixedFromCrLf && n % 2 == 1);
-    out += line + (lf ? "\n" : "\r\n");
+    out += line;
+    out += EndOf(e, n < own ? n : 0);
     ++n;
   }
   return out;
@@ -83,23 +87,24 @@ WrittenBack ReadAndWriteBack(const TextKind& k, const std::string& bytes, const 
   return {f.Read(k.file), k.type == DropFileType::DropUserinfo ? f.Read("DOOR.SYS") : ""};
 }
 
-TEST(DropFileLineEnds, EachTextKindReadsAlikeAndGoesBackInItsOwnStyle) {
+TEST(DropFileLineEnds, EachTextKindReadsAlikeAndEachLineKeepsItsOwnEnd) {
   const std::string sibling = Testdata("USERINFO_DOOR.SYS");
   for (const auto& k : kTextKinds) {
     const std::string sample = Testdata(k.sample);
+    const size_t read = DosTextLines(sample).size();
     const WrittenBack crlf = ReadAndWriteBack(k, sample, sibling);
     ASSERT_EQ(EndedBy(crlf.file, "\r\n"), crlf.file) << k.sample << ": a CR LF file goes back in CR LF";
     for (Ends e : kAllEnds) {
       const std::string what = std::string(k.sample) + ", " + NameOf(e);
       const WrittenBack back = ReadAndWriteBack(k, Ended(sample, e), sibling);
-      EXPECT_EQ(EndedBy(crlf.file, WrittenEnd(e)), back.file) << what;
+      EXPECT_EQ(Ended(crlf.file, e, read), back.file) << what;
       EXPECT_EQ(crlf.sibling, back.sibling) << what << ": the sibling DOOR.SYS keeps its own CR LF";
     }
   }
 }
 
 // USERINFO.DAT and the DOOR.SYS beside it may come from different programs:
-// each goes back in its own style.
+// each keeps its own ends.
 TEST(DropFileLineEnds, UserinfoAndItsDoorSysKeepTheirOwnStyles) {
   const TextKind userinfo = kTextKinds[6];
   const std::string dat = Testdata("USERINFO.DAT"), sys = Testdata("USERINFO_DOOR.SYS");
@@ -110,8 +115,8 @@ TEST(DropFileLineEnds, UserinfoAndItsDoorSysKeepTheirOwnStyles) {
   for (const auto& c : cases) {
     const std::string what = std::string(NameOf(c.dat)) + " / " + NameOf(c.sys);
     const WrittenBack back = ReadAndWriteBack(userinfo, Ended(dat, c.dat), Ended(sys, c.sys));
-    EXPECT_EQ(EndedBy(crlf.file, WrittenEnd(c.dat)), back.file) << what;
-    EXPECT_EQ(EndedBy(crlf.sibling, WrittenEnd(c.sys)), back.sibling) << what;
+    EXPECT_EQ(Ended(crlf.file, c.dat), back.file) << what;
+    EXPECT_EQ(Ended(crlf.sibling, c.sys), back.sibling) << what;
   }
 }
 
@@ -126,9 +131,8 @@ TEST(DropFileLineEnds, TheLineEndKeptPerKind) {
   for (const auto& c : cases) {
     Session s;
     DosTextReader in{std::string_view(c.bytes)};
-    for (std::string line; in.Next(line);) {
-    }
-    KeepLineEnds(s, DropFileType::DropSfdoors, in);
+    in.KeepLines();
+    KeepLines(s, DropFileType::DropSfdoors, in);
     EXPECT_EQ(c.want, DropLineEnd(s, DropFileType::DropSfdoors)) << '"' << c.bytes << '"';
     EXPECT_EQ("\r\n", DropLineEnd(s, DropFileType::DropDoorSys)) << "another kind keeps CR LF";
   }

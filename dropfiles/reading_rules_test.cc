@@ -19,6 +19,30 @@ TEST(ReadingRules, FirstName) {
   for (const auto& c : cases) EXPECT_EQ(c.want, FirstNameOf(c.in)) << c.in;
 }
 
+TEST(ReadingRules, WhatGoesBackOnALine) {
+  struct Case {
+    const char* asRead;
+    const char* written;
+    const char* want;
+  } cases[] = {
+      {"0042", "42", "42"},         // a number in its form takes the writer's form
+      {"03/14/88", "03-14-88", "03-14-88"},
+      {"none", "0", "none"},        // no number, and the value unchanged: as read
+      {"", "0", ""},
+      {"3.25 KB", "3.25", "3.25 KB"},
+      {"12.5 min", "12", "12.5 min"},  // rounded as it was stored
+      {"none", "5", "5"},           // the session changed it
+      {"99999 min", "32767", "32767"},  // clamped: not the value read
+      {"y", "N", "y"},              // counted as no, and still no
+      {"", "N", ""},
+      {"y", "Y", "Y"},              // turned on
+      {"Y", "N", "N"},              // turned off
+      {"Sam", "Sam", "Sam"},
+      {"text", "other", "other"},   // a text the writer puts is the writer's
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.want, WrittenOrAsRead(c.asRead, c.written)) << c.asRead << " / " << c.written;
+}
+
 TEST(ReadingRules, SizeCheckFailureShowsThePathPausesAndEnds) {
   DoorFixture f;
   f.screen.SetColor(7, 0);

@@ -32,7 +32,7 @@ void ReadSfdoors(Door& door) {
   s.LogonMinute = MinuteOfDayFromText(s.LogonTime);
   s.TimesOn = 1;
 
-  auto in = OpenDosText(door.platform.files, s.DropFilePath);
+  auto in = OpenTextDropFile(door, 0, -1, 0);
   for (int n = 1; n <= kLines; ++n) {
     std::string line = in->ReadLine();
     switch (n) {
@@ -75,7 +75,7 @@ void ReadSfdoors(Door& door) {
       default: kept.KeepText(kKind, n, line); break;  // 9, 17-20, 22, 23
     }
   }
-  KeepLineEnds(s, kKind, *in);
+  KeepLines(s, kKind, *in);
 }
 
 void WriteSfdoors(Door& door) {

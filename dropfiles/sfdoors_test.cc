@@ -7,6 +7,7 @@
 #include "dropfiles/putsys.h"
 #include "framework/dos_text.h"
 #include "framework/exit.h"
+#include "framework/text_forms.h"
 #include "framework/startup.h"
 #include "framework/testing/door_fixture.h"
 #include "framework/testing/session_files.h"
@@ -106,7 +107,7 @@ TEST(Sfdoors, SpeedLine) {
     const char* baud;
     const char* written;
   } cases[] = {
-      {"0", "LOCAL", "0"},        {" 0", "LOCAL", "0"},      {"LOCAL", "LOCAL", "0"}, {"", "LOCAL", "0"},
+      {"0", "LOCAL", "0"},        {" 0", "LOCAL", "0"},      {"LOCAL", "LOCAL", "LOCAL"}, {"", "LOCAL", ""},
       {"2400", "2400", "2400"},   {"9600 ", "9600 ", "9600 "}, {"19200 BPS", "19200 BPS", "19200 BPS"},
   };
   for (const auto& c : cases) {
@@ -163,7 +164,8 @@ TEST(Sfdoors, LogonSeconds) {
     EXPECT_EQ(c.seconds, f.s.LogonSeconds) << c.text;
     EXPECT_EQ(c.logonTime, f.s.LogonTime) << c.text;
     EXPECT_EQ(14 * 60 + 7, f.s.LogonMinute) << c.text;
-    EXPECT_EQ(std::to_string(c.seconds), WrittenLines(f)[14]) << c.text;
+    // Text that is no number goes back as read.
+    EXPECT_EQ(IsNumberForm(c.text) ? std::to_string(c.seconds) : c.text, WrittenLines(f)[14]) << c.text;
   }
 }
 
@@ -213,8 +215,7 @@ TEST(Sfdoors, TextAndNumberForms) {
   want[7] = "36001";
   want[10] = "100";
   want[24] = "32767";
-  want[28] = "1000";
-  want[29] = "12.25";
+  want[28] = "1000";  // "12.25 KB" is not in number form: as read
   EXPECT_EQ(want, WrittenLines(f));
 }
 

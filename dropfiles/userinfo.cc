@@ -29,9 +29,9 @@ void ReadUserinfo(Door& door) {
   s.DropFileType = kKind;
   std::array<std::string, kLines + 1> line;  // line[1] .. line[18]
   {
-    auto in = OpenDosText(door.platform.files, s.DropFilePath);
+    auto in = OpenTextDropFile(door, 0, -1, 0);
     for (int n = 1; n <= kLines; ++n) line[n] = in->ReadLine();
-    KeepLineEnds(s, kKind, *in);
+    KeepLines(s, kKind, *in);
   }
 
   for (int n : kKeptTexts) s.Kept.KeepText(kKind, n, line[n]);

@@ -160,10 +160,10 @@ TEST(Userinfo, WriterForms) {
   t.f.Run([](Door& d) { WriteUserinfo(d); });
   auto out = DosTextLines(t.f.Read("USERINFO.DAT"));
   ASSERT_EQ(18u, out.size());
-  EXPECT_EQ("N", out[5 - 1]);
+  EXPECT_EQ("yes", out[5 - 1]) << "not Y or N, and unchanged: as read";
   EXPECT_EQ("0", out[8 - 1]);
   EXPECT_EQ("42", out[10 - 1]);
-  EXPECT_EQ("0", out[11 - 1]);
+  EXPECT_EQ("x", out[11 - 1]) << "no number: as read";
   EXPECT_EQ("99999", out[17 - 1]);  // 32-bit: not clamped to 16 bits
   EXPECT_EQ("-4", out[18 - 1]);
   EXPECT_EQ("21:14 11/04/26", out[6 - 1]);  // the whole line, not the cut logon time

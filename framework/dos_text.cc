@@ -52,16 +52,20 @@ void DosTextReader::EndOfLine(bool bareLf) {
   seen_end_ = true;
 }
 
+void DosTextReader::SkipLfAfterCr() {
+  skip_lf_ = false;
+  if (buf_[pos_] != '\n') return;
+  ++pos_;
+  if (keep_lines_ && !kept_.empty() && kept_.back().end == "\r") kept_.back().end = "\r\n";
+}
+
 bool DosTextReader::Take(std::string& out, size_t budget) {
   last_end_ = LineEnd::kEndOfFile;
   while (budget > 0) {
     if (!Fill()) return true;  // the end of the file ends the line
     if (skip_lf_) {
-      skip_lf_ = false;
-      if (buf_[pos_] == '\n') {
-        ++pos_;
-        continue;
-      }
+      SkipLfAfterCr();
+      continue;
     }
     const char* p = buf_.data() + pos_;
     const size_t avail = std::min(buf_.size() - pos_, budget);
@@ -89,8 +93,7 @@ bool DosTextReader::Take(std::string& out, size_t budget) {
 bool DosTextReader::AtEnd() {
   for (;;) {
     if (!Fill()) return true;
-    if (skip_lf_ && buf_[pos_] == '\n') ++pos_;
-    skip_lf_ = false;
+    if (skip_lf_) SkipLfAfterCr();
     if (pos_ == buf_.size()) continue;
     if (buf_[pos_] != kCtrlZ) return false;
     ended_ = true;
@@ -118,6 +121,10 @@ bool DosTextReader::Next(std::string& line) {
              " bytes");
   mid_line_ = false;
   ++lines_;
+  if (keep_lines_) {
+    const char* end = last_end_ == LineEnd::kCr ? "\r" : last_end_ == LineEnd::kBareLf ? "\n" : "";
+    kept_.push_back({line, end});
+  }
   return true;
 }
 

@@ -43,6 +43,16 @@ class DosTextReader {
 
   // The first line end read was an LF without a CR before it.
   bool LfEnds() const { return lf_ends_; }
+
+  // From now on every line Next and ReadLine take is also kept with its own
+  // end ("\r\n", "\r", "\n", or empty for a last line without one), so that a
+  // file can be written back as it came. Lines of NextPiece are not kept.
+  struct Line {
+    std::string text;
+    std::string end;
+  };
+  void KeepLines() { keep_lines_ = true; }
+  std::vector<Line>& KeptLines() { return kept_; }
   // Lines taken so far (a line counts once its end was read).
   int LinesRead() const { return lines_; }
   // How the line taken last ended: a CR (an LF after it belongs to it), an
@@ -56,6 +66,7 @@ class DosTextReader {
   bool Take(std::string& out, size_t budget);
   bool Fill();  // false when no byte is left
   void EndOfLine(bool bareLf);
+  void SkipLfAfterCr();  // the LF right after a line's ending CR, when there is one
   std::string Where() const;
 
   std::unique_ptr<InputFile> in_;
@@ -69,6 +80,8 @@ class DosTextReader {
   bool lf_ends_ = false;
   LineEnd last_end_ = LineEnd::kEndOfFile;
   int lines_ = 0;
+  bool keep_lines_ = false;
+  std::vector<Line> kept_;
 };
 
 // Opens a DOS text file by its DOS path.

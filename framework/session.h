@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace folvane {
 
@@ -60,8 +61,27 @@ struct KeptValues {
   // The kept value, or an empty text when the reader kept nothing there.
   const KeptValue& At(DropFileType kind, int line) const;
 
+  // Per kind, every line of its text file as read with its own end (empty
+  // for a last line without one), and how many of them the reader took as
+  // its fields; the writer gives each line its end back and writes the lines
+  // past the named ones after its own. trimmed: the reader trims every line.
+  struct Line {
+    std::string text;
+    std::string end;
+  };
+  struct TextFile {
+    std::vector<Line> lines;
+    size_t named = 0;
+    bool trimmed = false;
+  };
+  std::map<DropFileType, TextFile> files;
+  const TextFile* FileOf(DropFileType kind) const {
+    auto k = files.find(kind);
+    return k == files.end() ? nullptr : &k->second;
+  }
+
   // Per kind, whether its text file came with LF-only line ends, so that the
-  // writer puts it back in the same style (CR LF when nothing was kept).
+  // writer ends the lines it adds in the same style (CR LF when nothing was kept).
   std::map<DropFileType, bool> lf_ends;
   void KeepLfEnds(DropFileType kind, bool lf) { lf_ends[kind] = lf; }
   bool LfEnds(DropFileType kind) const {

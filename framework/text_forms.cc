@@ -92,10 +92,14 @@ std::string ClockMinutes(const DateTime& t) {
   return buf;
 }
 
-double NumberValue(std::string_view t) {
+namespace {
+
+// Where the number NumberValue reads in t starts and ends; false when there
+// is none.
+bool ScanNumber(std::string_view t, size_t& start, size_t& end) {
   size_t i = 0;
   while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n')) ++i;
-  size_t start = i;
+  start = i;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   size_t digits = 0;
   while (IsDigit(t, i)) ++i, ++digits;
@@ -105,7 +109,7 @@ double NumberValue(std::string_view t) {
     while (IsDigit(t, j)) ++j, ++frac;
     if (frac > 0 || digits > 0) i = j, digits += frac;
   }
-  if (digits == 0) return 0;
+  if (digits == 0) return false;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == 'd' || t[i] == 'D')) {
     size_t j = i + 1;
     if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
@@ -114,7 +118,23 @@ double NumberValue(std::string_view t) {
       i = j;
     }
   }
-  return ParseNumber(t.substr(start, i - start));
+  end = i;
+  return true;
+}
+
+}  // namespace
+
+double NumberValue(std::string_view t) {
+  size_t start = 0, end = 0;
+  if (!ScanNumber(t, start, end)) return 0;
+  return ParseNumber(t.substr(start, end - start));
+}
+
+bool IsNumberForm(std::string_view t) {
+  size_t start = 0, end = 0;
+  if (!ScanNumber(t, start, end)) return false;
+  while (end < t.size() && t[end] == ' ') ++end;
+  return end == t.size();
 }
 
 double RoundHalfEven(double v) {
@@ -161,6 +181,13 @@ std::string DoorSysDate(std::string_view t) {
   auto mid = [&](size_t pos, size_t n) { return pos < t.size() ? std::string(t.substr(pos, n)) : std::string(); };
   std::string last = t.size() >= 2 ? std::string(t.substr(t.size() - 2)) : std::string(t);
   return mid(0, 2) + "-" + mid(3, 2) + "-" + last;
+}
+
+bool IsDoorSysDateForm(std::string_view t) {
+  if (t.size() != 8 && t.size() != 10) return false;
+  for (size_t i = 0; i < t.size(); ++i)
+    if ((i == 2 || i == 5) == IsDigit(t, i)) return false;
+  return true;
 }
 
 std::string CallinfoDate(std::string_view t) {

@@ -28,6 +28,9 @@ std::string ClockMinutes(const DateTime& t);
 // character ends it; 0 when there is none. Independent of the locale; a
 // magnitude beyond the double range gives the largest double of that sign.
 double NumberValue(std::string_view text);
+// The text is a number and nothing else (blanks around it aside): what a
+// writer's number form reads back from.
+bool IsNumberForm(std::string_view text);
 // Rounds to the nearest integer, halves to even.
 double RoundHalfEven(double v);
 // A value rounded (halves to even) and clamped to the field's range, so an
@@ -49,6 +52,9 @@ std::string StrNumber(double v);
 // Dates: "mm/dd/yy" -> chars 1-2 "-" chars 4-5 "-" last two; CALLINFO.BBS:
 // first 8 chars with "/" -> "-"; users file "yymmdd" -> "mm-dd-yy"; today as "mm-dd-yy".
 std::string DoorSysDate(std::string_view text);
+// The DOOR.SYS date form: "mm?dd?yy" or "mm?dd?yyyy", digits where the
+// numbers go and any other character between them.
+bool IsDoorSysDateForm(std::string_view text);
 std::string CallinfoDate(std::string_view text);
 std::string UsersFileDate(std::string_view text);
 std::string TodayDate(const DateTime& now);

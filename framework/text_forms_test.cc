@@ -21,6 +21,14 @@ TEST(TextForms, NumberValue) {
       {"32768", 32768},   {"1 2", 1},        {"\r5", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(c.want, NumberValue(c.in)) << '"' << c.in << '"';
+  // What reads as a number and nothing else, blanks around it aside.
+  struct FormCase {
+    const char* in;
+    bool want;
+  } forms[] = {{"2400", true},   {" 12 ", true},  {"-3.5", true}, {"1e3", true},      {"0042", true},
+               {"2400 BAUD", false}, {"12:30", false}, {"", false},  {"N", false},  {"3.25 KB", false},
+               {"1.2.3", false}, {"\r5", false}, {"5\t", false}};
+  for (const auto& c : forms) EXPECT_EQ(c.want, IsNumberForm(c.in)) << '"' << c.in << '"';
 }
 
 TEST(TextForms, NumberValueOutOfRange) {
@@ -96,6 +104,13 @@ TEST(TextForms, Dates) {
     callinfo[] = {{"01/31/92", "01-31-92"}, {"01/31/1992", "01-31-19"}, {"1/5/92", "1-5-92"}, {"", ""}},
     users_file[] = {{"920131", "01-31-92"}, {"9201", "01--92"}, {"", "--"}};
   for (const auto& c : door_sys) EXPECT_EQ(c.want, DoorSysDate(c.in)) << c.in;
+  struct FormCase {
+    const char* in;
+    bool want;
+  } date_forms[] = {{"01/31/92", true}, {"03/14/1988", true}, {"03-14-88", true}, {"1/5/92", false},
+                    {"Never.", false},  {"", false},          {"01/31/9x", false}, {"0131/92x", false},
+                    {"01/31/199", false}};
+  for (const auto& c : date_forms) EXPECT_EQ(c.want, IsDoorSysDateForm(c.in)) << c.in;
   for (const auto& c : callinfo) EXPECT_EQ(c.want, CallinfoDate(c.in)) << c.in;
   for (const auto& c : users_file) EXPECT_EQ(c.want, UsersFileDate(c.in)) << c.in;
   EXPECT_EQ("03-02-92", TodayDate(DateTime{1992, 3, 2, 14, 2, 7}));
