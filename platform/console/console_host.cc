@@ -175,10 +175,21 @@ void ConsoleHost::SetSessionInfo(std::function<std::optional<AttachServer::NodeI
 
 void ConsoleHost::SetLineQuery(std::function<std::pair<int, int>()> line_fds) { line_fds_ = std::move(line_fds); }
 
-bool ConsoleHost::LineOnStdio() const {
+bool ConsoleHost::LineOnStdio() {
   if (!line_fds_) return false;
-  auto [in, out] = line_fds_();
-  if (in < 0) return false;
+  const std::pair<int, int> fds = line_fds_();
+  if (fds.first < 0) {
+    looked_fds_ = {-2, -2};  // closed: the line opened next is looked at afresh
+    return false;
+  }
+  if (fds != looked_fds_) {
+    looked_fds_ = fds;
+    looked_on_stdio_ = LineOnStdioAsked(fds.first, fds.second);
+  }
+  return looked_on_stdio_;
+}
+
+bool ConsoleHost::LineOnStdioAsked(int in, int out) const {
   for (int fd : {in, out})
     if (fd == STDIN_FILENO || fd == STDOUT_FILENO || SameTerminal(fd, STDIN_FILENO) || SameTerminal(fd, STDOUT_FILENO))
       return true;

@@ -83,7 +83,8 @@ class ConsoleHost {
 
  private:
   // The caller's line is standard input or output, or their terminal.
-  bool LineOnStdio() const;
+  bool LineOnStdio();
+  bool LineOnStdioAsked(int in, int out) const;
   // Brings the console up on standard I/O at the first wait unless the line
   // is there, and takes it down should the line turn out to be there later.
   void SettleStdioConsole();
@@ -124,6 +125,11 @@ class ConsoleHost {
   bool stdio_pending_ = false;  // standard I/O is to be the console unless it is the line
   bool stdio_console_ = false;  // the console is up on standard I/O
   std::function<std::pair<int, int>()> line_fds_;
+  // The line's descriptors LineOnStdio last looked at, and what it found:
+  // an open line keeps its terminal, so a wait asks the system again only
+  // when the line has been opened anew.
+  std::pair<int, int> looked_fds_{-2, -2};
+  bool looked_on_stdio_ = false;
   bool attached_ = false;
   std::unique_ptr<AttachedView> view_;
   BarWord bar_word_;
