@@ -214,6 +214,10 @@ void ConsoleHost::SettleStdioConsole() {
 
 void ConsoleHost::ServeConsoleSocket() {
   if (shut_down_) return;
+  if (stalled_) {
+    stalled_ = false;
+    LetGoOfStalledConsole();
+  }
   SettleStdioConsole();
   if (!attach_ && !attach_tried_ && session_info_) {
     std::optional<AttachServer::NodeInfo> info = session_info_();
@@ -274,7 +278,8 @@ double ConsoleHost::PresentFrame() {
   if (TakeStopRequest()) StopWithTheConsole();
   if (!mirror_ || shut_down_) return std::numeric_limits<double>::infinity();
   const double now = clock_.Monotonic();
-  if (view_) {
+  if (stalled_) return now;
+  if (view_ && !mirror_->Pending()) {
     // An attached terminal shows a copy of the screen, taken only for a frame that is due.
     if (now < mirror_->NextFrameTime()) {
       return screen_.Version() != viewed_version_ ? mirror_->NextFrameTime()
@@ -283,7 +288,23 @@ double ConsoleHost::PresentFrame() {
     view_->Update();
     viewed_version_ = screen_.Version();
   }
-  return mirror_->PresentFrame(now);
+  const double again = mirror_->PresentFrame(now);
+  if (!mirror_->Stalled()) return again;
+  // Let go by the console socket's hook, which runs next, not inside this one.
+  stalled_ = true;
+  return now;
+}
+
+void ConsoleHost::LetGoOfStalledConsole() {
+  const std::string why = "the terminal took no output for " +
+                          std::to_string(static_cast<int>(ConsoleOutput::kStallSeconds)) + " seconds";
+  if (attached_) {
+    DetachConsole(why);  // said in the log by the console socket
+    return;
+  }
+  system_.DiagLog("console dropped: " + why + "; the session goes on without it");
+  TakeDownConsole(false);
+  own_console_ = false;  // another terminal may attach now
 }
 
 void ConsoleHost::FrameBetweenWaits() {

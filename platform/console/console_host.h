@@ -106,6 +106,10 @@ class ConsoleHost {
   std::string AttachConsole(int fd, const std::string& term);
   void DetachConsole(const std::string& why);
   void ServeConsoleSocket();
+  // The console's terminal takes no output: an attached one is detached, the
+  // door's own dropped; the session goes on headless either way.
+  void LetGoOfStalledConsole();
+  bool stalled_ = false;  // found so by a frame, let go before the next wait
 
   LinuxClock& clock_;
   const LocalScreen& screen_;

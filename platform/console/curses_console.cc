@@ -4,11 +4,15 @@
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <wchar.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <limits>
@@ -18,13 +22,15 @@
 #include "platform/charset.h"
 #include "platform/key_decoder.h"
 #include "platform/linux/signals.h"
-#include "platform/linux/terminal_write.h"
 
 namespace folvane {
 namespace {
 
 // The screen ncurses works on now: set_term() is only called to change it.
 ::screen* g_current = nullptr;
+
+// How long a terminal that takes output is given for the last of it.
+constexpr double kEndDrainSeconds = 0.5;
 
 }  // namespace
 
@@ -41,14 +47,28 @@ void CursesConsole::MakeCurrent() {
   g_current = screen_;
 }
 
-CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term) : local_(screen) {
+CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term,
+                             double stall_seconds)
+    : local_(screen) {
   // The glyphs need a UTF-8 terminal; without a UTF-8 locale, assume one anyway.
   std::setlocale(LC_ALL, "");
   if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
   out_fd_ = fileno(out);
+  have_modes_ = tcgetattr(out_fd_, &shell_modes_) == 0;
+  // curses writes on a descriptor of its own: the terminal while newterm
+  // reads its modes and size (it writes nothing), then a file in memory that
+  // the frames take from, so a curses write can never wait on the terminal.
+  const int curses_fd = fcntl(out_fd_, F_DUPFD_CLOEXEC, 3);
+  curses_buf_ = memfd_create("folvane-console", MFD_CLOEXEC);
+  if (curses_fd >= 0 && !(curses_out_ = fdopen(curses_fd, "w"))) close(curses_fd);
+  if (!curses_out_ || curses_buf_ < 0) {
+    End();
+    return;
+  }
+  setvbuf(curses_out_, nullptr, _IONBF, 0);
   const char* named = term ? term : std::getenv("TERM");
   const std::string name = named ? named : "";
-  if (!name.empty()) screen_ = newterm(name.c_str(), out, in);
+  if (!name.empty()) screen_ = newterm(name.c_str(), curses_out_, in);
   g_current = nullptr;  // newterm changes the current screen (failing, it may too): set again on next use
   if (screen_) MakeCurrent();
   problem_ = TerminalProblem(name, screen_ != nullptr, screen_ && TerminalCanAddress());
@@ -59,9 +79,15 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
       delscreen(screen_);
       g_current = nullptr;
     }
-    screen_ = newterm(kFallbackTerminal, out, in);
-    if (!screen_) return;
+    screen_ = newterm(kFallbackTerminal, curses_out_, in);
+    if (!screen_) {
+      End();
+      return;
+    }
   }
+  if (have_modes_) tcgetattr(out_fd_, &prog_modes_);  // as curses set them
+  dup3(curses_buf_, fileno(curses_out_), O_CLOEXEC);
+  output_ = std::make_unique<ConsoleOutput>(out_fd_, stall_seconds);
   MakeCurrent();
   noecho();
   nonl();
@@ -89,8 +115,26 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   // and set up again (cleared).
   endwin();
   refresh();
+  TakeCursesOutput();
   getmaxyx(stdscr, rows_, cols_);
   direct_ = ReadTerminalSequences(colors_, sixteen_);
+}
+
+void CursesConsole::TakeCursesOutput() {
+  if (curses_buf_ < 0 || !output_) return;
+  const off_t size = lseek(curses_buf_, 0, SEEK_CUR);  // curses' descriptor shares the offset
+  if (size <= 0) return;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  const ssize_t got = pread(curses_buf_, bytes.data(), bytes.size(), 0);
+  if (ftruncate(curses_buf_, 0) != 0) return;
+  lseek(curses_buf_, 0, SEEK_SET);
+  if (got > 0) output_->Write(std::string_view(bytes.data(), static_cast<size_t>(got)));
+}
+
+void CursesConsole::SetModes(const termios& modes) {
+  if (!have_modes_) return;
+  while (tcsetattr(out_fd_, TCSANOW, &modes) != 0 && errno == EINTR) {
+  }
 }
 
 CursesConsole::~CursesConsole() { End(); }
@@ -131,7 +175,7 @@ void CursesConsole::DrawDirect() {
   AppendFrame(local_.Grid(), target, *direct_, shown_, frame_);
   redraw_all_ = false;
   drawn_bells_ = local_.Bells();
-  WriteToTerminal(out_fd_, frame_);
+  output_->Write(frame_);
 }
 
 // Curses never drew: it takes the terminal back as it left it, the cursor
@@ -142,7 +186,7 @@ void CursesConsole::HandBackToCurses() {
   if (shown_.cursor_shown == 0) out += direct_->cnorm;
   shown_.cursor_shown = -1;
   direct_->AppendAddress(out, 0, 0);
-  WriteToTerminal(out_fd_, out);
+  output_->Write(out);
 }
 
 void CursesConsole::FollowSize() {
@@ -170,11 +214,14 @@ void CursesConsole::Update() {
   Draw();
   for (; drawn_bells_ < local_.Bells(); ++drawn_bells_) beep();
   refresh();
+  TakeCursesOutput();
 }
 
 void CursesConsole::Present() {
   if (!screen_ || suspended_) return;
   MakeCurrent();
+  output_->Flush();
+  if (output_->Pending()) return;
   FollowSize();
   if (Changed()) Update();
 }
@@ -188,6 +235,9 @@ double CursesConsole::PresentFrame(double now) {
     last_size_check_ = now;
     FollowSize();
   }
+  // The terminal has not taken the last frame yet: try again a frame later.
+  output_->Flush();
+  if (output_->Pending()) return now + kFrameSeconds;
   if (!Changed()) return std::numeric_limits<double>::infinity();
   if (now < NextFrameTime()) return NextFrameTime();
   last_frame_ = now;
@@ -200,6 +250,10 @@ void CursesConsole::Suspend() {
   MakeCurrent();
   HandBackToCurses();
   endwin();
+  TakeCursesOutput();
+  // The shell's output must not overtake what the console still holds.
+  if (!output_->Stalled()) output_->Drain(kEndDrainSeconds);
+  SetModes(shell_modes_);
   suspended_ = true;
 }
 
@@ -207,25 +261,36 @@ void CursesConsole::Resume() {
   if (!screen_ || !suspended_) return;
   MakeCurrent();
   suspended_ = false;
+  SetModes(prog_modes_);
   reset_prog_mode();
   clearok(curscr, TRUE);
   if (direct_) refresh();  // curses takes the screen up again; the frame is drawn after it
+  TakeCursesOutput();
   redraw_all_ = true;
   drawn_version_ = ~uint64_t{0};
   Present();
 }
 
 void CursesConsole::End(bool leave_screen) {
-  if (!screen_) return;
-  MakeCurrent();
-  if (!suspended_) {
-    HandBackToCurses();
-    endwin();
+  if (screen_) {
+    MakeCurrent();
+    if (!suspended_) {
+      HandBackToCurses();
+      endwin();
+      SetModes(shell_modes_);
+    }
+    delscreen(screen_);
+    g_current = nullptr;
+    screen_ = nullptr;
+    TakeCursesOutput();
+    if (leave_screen) WriteFrameAsText();
+    if (!output_->Stalled()) output_->Drain(kEndDrainSeconds);
   }
-  delscreen(screen_);
-  g_current = nullptr;
-  screen_ = nullptr;
-  if (leave_screen) WriteFrameAsText();
+  output_.reset();
+  if (curses_out_) fclose(curses_out_);
+  if (curses_buf_ >= 0) close(curses_buf_);
+  curses_out_ = nullptr;
+  curses_buf_ = -1;
 }
 
 void CursesConsole::WriteFrameAsText() {
@@ -258,8 +323,7 @@ void CursesConsole::WriteFrameAsText() {
     line += "\x1b[0m\r\n";
     text += line;
   }
-  // Written straight to the terminal's descriptor: no stream, no copy of it.
-  WriteToTerminal(out_fd_, text);
+  output_->Write(text);
 }
 
 }  // namespace folvane
