@@ -20,6 +20,7 @@ constexpr std::array kEnvVars = {
     EnvVar{"TERM", "type of the local console's (or attaching) terminal"},
     EnvVar{"XDG_RUNTIME_DIR", "where the default console socket folder is made"},
     EnvVar{"TMPDIR", "without XDG_RUNTIME_DIR: holds the socket folder (or /tmp)"},
+    EnvVar{"HOME", "holds .folvane, the socket folder when TMPDIR's is taken"},
 };
 
 }  // namespace

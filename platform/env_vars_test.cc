@@ -26,7 +26,8 @@ TEST(EnvVars, NamesAFamilyByItsStemAndOneAllowedCharacter) {
       {"SHELL", true},            {"XDG_RUNTIME_DIR", true},   {"TESSALY_DRIVE_c", false},
       {"TESSALY_DRIVE_CD", false}, {"TESSALY_DRIVE_1", false}, {"TESSALY_COM0", false},
       {"TESSALY_COM5", false},    {"TESSALY_COM12", false},    {"TESSALY_LOGFILE", false},
-      {"TESSALY_", false},        {"HOME", false},             {"", false},
+      {"TESSALY_", false},        {"HOME", true},              {"", false},
+      {"PATH", false},
   };
   for (const Case& c : kCases) EXPECT_EQ(c.listed, IsListedEnvVar(c.name)) << c.name;
 }

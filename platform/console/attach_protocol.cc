@@ -31,16 +31,25 @@ std::string_view Word(std::string_view& s) {
   return w;
 }
 
+// ".folvane" in $HOME, or "" when the home is not an absolute path (or is /).
+std::string HomeAttachDir(const std::function<const char*(const char*)>& getenv) {
+  const char* home = getenv("HOME");
+  if (!home || *home != '/' || std::string_view(home) == "/") return {};
+  return std::string(home) + "/.folvane";
+}
+
 }  // namespace
 
-std::string AttachDir(const std::function<const char*(const char*)>& getenv, uid_t uid) {
+std::vector<std::string> AttachDirChoices(const std::function<const char*(const char*)>& getenv, uid_t uid) {
   const char* named = getenv("TESSALY_ATTACH_DIR");
-  if (named && *named) return named;
+  if (named && *named) return {named};
   const char* runtime = getenv("XDG_RUNTIME_DIR");
-  if (runtime && *runtime == '/') return std::string(runtime) + "/folvane";
+  if (runtime && *runtime == '/') return {std::string(runtime) + "/folvane"};
   const char* tmp = getenv("TMPDIR");
   std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-  return base + "/folvane-" + std::to_string(uid);
+  std::vector<std::string> dirs = {base + "/folvane-" + std::to_string(uid)};
+  if (std::string home = HomeAttachDir(getenv); !home.empty()) dirs.push_back(home);
+  return dirs;
 }
 
 std::vector<std::string> AttachDirs(const std::function<const char*(const char*)>& getenv, uid_t uid) {
@@ -56,6 +65,7 @@ std::vector<std::string> AttachDirs(const std::function<const char*(const char*)
   const char* tmp = getenv("TMPDIR");
   if (tmp && *tmp == '/') add(tmp + mine);
   add("/tmp" + mine);
+  if (std::string home = HomeAttachDir(getenv); !home.empty()) add(home);
   return dirs;
 }
 

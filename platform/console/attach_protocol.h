@@ -15,14 +15,18 @@
 
 namespace folvane {
 
-// The sockets' directory: TESSALY_ATTACH_DIR, else "folvane" in
-// $XDG_RUNTIME_DIR, else "folvane-<uid>" in $TMPDIR or /tmp.
-std::string AttachDir(const std::function<const char*(const char*)>& getenv, uid_t uid);
+// Where a node makes its sockets' directory, in the order it tries:
+// TESSALY_ATTACH_DIR alone when it is set; else "folvane" in
+// $XDG_RUNTIME_DIR; else "folvane-<uid>" in $TMPDIR or /tmp, then ".folvane"
+// in $HOME, for when another user holds the first (a shared temporary
+// directory lets anyone make that name first; the home is the user's).
+std::vector<std::string> AttachDirChoices(const std::function<const char*(const char*)>& getenv, uid_t uid);
 
 // Every directory a node may listen in, for a client that cannot know the
 // node's environment: TESSALY_ATTACH_DIR alone when it is set (a node given
-// it listens nowhere else), else "folvane" in $XDG_RUNTIME_DIR and
-// "folvane-<uid>" in $TMPDIR and in /tmp, each once, in that order.
+// it listens nowhere else), else "folvane" in $XDG_RUNTIME_DIR,
+// "folvane-<uid>" in $TMPDIR and in /tmp, and ".folvane" in $HOME, each
+// once, in that order.
 std::vector<std::string> AttachDirs(const std::function<const char*(const char*)>& getenv, uid_t uid);
 
 // The console is 80x25: why a terminal of rows x columns is too small, or ""

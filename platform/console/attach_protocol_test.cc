@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 #include <string>
@@ -9,30 +10,35 @@
 namespace folvane {
 namespace {
 
-TEST(AttachDir, ByTheEnvironment) {
+TEST(AttachDir, ANodeTriesTheTemporaryFolderThenTheHome) {
+  using Dirs = std::vector<std::string>;
   struct Case {
     std::map<std::string, std::string> env;
-    std::string want;
+    Dirs want;
   };
   const Case kCases[] = {
-      {{{"TESSALY_ATTACH_DIR", "/srv/door/sock"}, {"XDG_RUNTIME_DIR", "/run/user/5"}}, "/srv/door/sock"},
-      {{{"XDG_RUNTIME_DIR", "/run/user/5"}}, "/run/user/5/folvane"},
-      {{{"TESSALY_ATTACH_DIR", ""}, {"XDG_RUNTIME_DIR", "/run/user/5"}}, "/run/user/5/folvane"},
-      {{}, "/tmp/folvane-5"},
-      {{{"TMPDIR", "/var/tmp"}}, "/var/tmp/folvane-5"},
-      {{{"XDG_RUNTIME_DIR", "relative"}, {"TMPDIR", "also-relative"}}, "/tmp/folvane-5"},
+      {{{"TESSALY_ATTACH_DIR", "/srv/door/sock"}, {"XDG_RUNTIME_DIR", "/run/user/5"}, {"HOME", "/home/jd"}},
+       {"/srv/door/sock"}},
+      {{{"XDG_RUNTIME_DIR", "/run/user/5"}, {"HOME", "/home/jd"}}, {"/run/user/5/folvane"}},
+      {{{"TESSALY_ATTACH_DIR", ""}, {"XDG_RUNTIME_DIR", "/run/user/5"}}, {"/run/user/5/folvane"}},
+      {{}, {"/tmp/folvane-5"}},
+      {{{"HOME", "/home/jd"}}, {"/tmp/folvane-5", "/home/jd/.folvane"}},
+      {{{"TMPDIR", "/var/tmp"}, {"HOME", "/home/jd"}}, {"/var/tmp/folvane-5", "/home/jd/.folvane"}},
+      {{{"XDG_RUNTIME_DIR", "relative"}, {"TMPDIR", "also-relative"}, {"HOME", "home"}}, {"/tmp/folvane-5"}},
+      {{{"HOME", "/"}}, {"/tmp/folvane-5"}},
   };
   for (const auto& c : kCases) {
     auto env = [&](const char* name) -> const char* {
       auto it = c.env.find(name);
       return it == c.env.end() ? nullptr : it->second.c_str();
     };
-    EXPECT_EQ(c.want, AttachDir(env, 5)) << c.want;
+    EXPECT_EQ(c.want, AttachDirChoices(env, 5)) << c.want.front();
   }
 }
 
 // A client looks wherever a node may have made its directory: a node
-// started by a host without XDG_RUNTIME_DIR listens in the temporary one.
+// started by a host without XDG_RUNTIME_DIR listens in the temporary one,
+// or in the home when another user held that.
 TEST(AttachDir, TheClientLooksInEveryPlaceANodeMayListen) {
   struct Case {
     std::map<std::string, std::string> env;
@@ -45,14 +51,23 @@ TEST(AttachDir, TheClientLooksInEveryPlaceANodeMayListen) {
        {"/run/user/5/folvane", "/var/tmp/folvane-5", "/tmp/folvane-5"}},
       {{{"TMPDIR", "/tmp"}}, {"/tmp/folvane-5"}},
       {{{"TESSALY_ATTACH_DIR", ""}, {"XDG_RUNTIME_DIR", "relative"}}, {"/tmp/folvane-5"}},
+      {{{"TMPDIR", "/var/tmp"}, {"HOME", "/home/jd"}}, {"/var/tmp/folvane-5", "/tmp/folvane-5", "/home/jd/.folvane"}},
+      {{{"XDG_RUNTIME_DIR", "/run/user/5"}, {"HOME", "/home/jd"}},
+       {"/run/user/5/folvane", "/tmp/folvane-5", "/home/jd/.folvane"}},
   };
   for (const auto& c : kCases) {
     auto env = [&](const char* name) -> const char* {
       auto it = c.env.find(name);
       return it == c.env.end() ? nullptr : it->second.c_str();
     };
-    EXPECT_EQ(c.want, AttachDirs(env, 5)) << c.want.front();
-    EXPECT_EQ(c.want.front(), AttachDir(env, 5)) << "the node's own choice comes first";
+    const std::vector<std::string> looked = AttachDirs(env, 5);
+    EXPECT_EQ(c.want, looked) << c.want.front();
+    // Every place the node may choose is looked in, in the node's order.
+    auto at = looked.begin();
+    for (const std::string& choice : AttachDirChoices(env, 5)) {
+      at = std::find(at, looked.end(), choice);
+      EXPECT_NE(looked.end(), at) << choice;
+    }
   }
 }
 

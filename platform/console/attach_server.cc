@@ -35,18 +35,39 @@ AttachServer::AttachServer(LinuxClock& clock, Hooks hooks) : clock_(clock), hook
 
 AttachServer::~AttachServer() { Close(); }
 
-bool AttachServer::Listen(const std::string& dir, int node) {
+std::string AttachServer::DirProblem(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "cannot create " + dir + ": " + Reason(errno);
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0) return "cannot use " + dir + ": " + Reason(errno);
+  std::string problem = AttachDirProblem(st, geteuid());
+  return problem.empty() ? problem : dir + " " + problem;
+}
+
+bool AttachServer::Listen(const std::string& dir, int node) { return Listen(std::vector<std::string>{dir}, node); }
+
+bool AttachServer::Listen(const std::vector<std::string>& dirs, int node) {
   if (listen_fd_ >= 0) return true;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    std::string problem = DirProblem(dirs[i]);
+    if (problem.empty()) {
+      if (i > 0) hooks_.log("console socket: node " + std::to_string(node) + " listens in " + dirs[i]);
+      return ListenIn(dirs[i], node);
+    }
+    if (i + 1 == dirs.size()) {
+      hooks_.log("console socket: " + problem + "; no console can attach to node " + std::to_string(node));
+      return false;
+    }
+    hooks_.log("console socket: " + problem + "; trying " + dirs[i + 1]);
+  }
+  return false;
+}
+
+bool AttachServer::ListenIn(const std::string& dir, int node) {
   auto fail = [&](const std::string& what) {
     hooks_.log("console socket: " + what + "; no console can attach to node " + std::to_string(node));
     return false;
   };
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return fail("cannot create " + dir + ": " + Reason(errno));
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return fail("cannot use " + dir + ": " + Reason(errno));
-  std::string problem = AttachDirProblem(st, geteuid());
-  if (!problem.empty()) return fail(dir + " " + problem);
-
   std::string path = dir + "/" + NodeSocketName(node);
   sockaddr_un addr;
   if (!SocketAddress(path, addr)) return fail(path + ": the path is too long for a socket");

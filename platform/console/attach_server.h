@@ -42,6 +42,9 @@ class AttachServer {
   // replacing a stale one. False, said in the log, when dir is not safe, the
   // socket cannot be made, or a live door already listens there.
   bool Listen(const std::string& dir, int node);
+  // The same in the first of dirs that is safe or can be made so; each place
+  // passed over is said in the log, and so is the one taken after it.
+  bool Listen(const std::vector<std::string>& dirs, int node);
   const std::string& Path() const { return path_; }
   bool Attached() const { return attached_fd_ >= 0; }
 
@@ -60,6 +63,9 @@ class AttachServer {
 
  private:
   uint64_t polls_seen_ = 0;  // the clock's wait polls already served
+  // What keeps dir from holding the socket (made 0700 when missing), or "".
+  std::string DirProblem(const std::string& dir);
+  bool ListenIn(const std::string& dir, int node);
   void Accept();
   // Reads a pending connection's request; false when it is done with.
   bool ServePending(int fd);

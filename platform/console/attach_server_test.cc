@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,6 +200,59 @@ TEST_F(AttachServerTest, UnsafeDirectoriesAndPathsAreRefused) {
   AttachServer missing_parent(clock, Hooks());
   EXPECT_FALSE(missing_parent.Listen(tmp / "no/such/dir", 3));
   EXPECT_NE(std::string::npos, log.back().find("cannot create")) << log.back();
+}
+
+// Every way another user can hold the first place: the next one is taken,
+// and the log names both; the first is left as it was.
+TEST_F(AttachServerTest, AFirstPlaceTakenFallsBackToTheNext) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> plant;
+    const char* said;
+  };
+  const std::string elsewhere = tmp / "elsewhere";
+  ASSERT_EQ(0, mkdir(elsewhere.c_str(), 0700));
+  const Case kCases[] = {
+      {"a link", [&](const std::string& p) { ASSERT_EQ(0, symlink(elsewhere.c_str(), p.c_str())); }, "is a symbolic link"},
+      {"a file", [](const std::string& p) { WriteHostFile(p, ""); }, "is not a directory"},
+      {"open to all", [](const std::string& p) { ASSERT_EQ(0, mkdir(p.c_str(), 0700)); ASSERT_EQ(0, chmod(p.c_str(), 0777)); },
+       "is open to other users (it must be 0700)"},
+      {"another user's", [](const std::string& p) {
+         ASSERT_EQ(0, mkdir(p.c_str(), 0700));
+         if (geteuid() == 0) {
+           ASSERT_EQ(0, chown(p.c_str(), 65534, 65534));
+         }
+       }, geteuid() == 0 ? "belongs to another user" : nullptr},
+  };
+  int n = 0;
+  for (const auto& c : kCases) {
+    if (!c.said) continue;  // only root can give a folder away
+    const std::string first = tmp / ("first" + std::to_string(n)), second = tmp / ("second" + std::to_string(n));
+    ++n;
+    c.plant(first);
+    log.clear();
+    {
+      AttachServer server(clock, Hooks());
+      ASSERT_TRUE(server.Listen({first, second}, 3)) << c.what;
+      EXPECT_EQ(second + "/node3", server.Path()) << c.what;
+      ASSERT_EQ(2u, log.size()) << c.what;
+      EXPECT_EQ("console socket: " + first + " " + c.said + "; trying " + second, log[0]) << c.what;
+      EXPECT_EQ("console socket: node 3 listens in " + second, log[1]) << c.what;
+      Peer peer(server.Path());
+      EXPECT_GE(peer.fd, 0) << c.what;
+    }
+    struct stat st;
+    EXPECT_EQ(0, lstat(first.c_str(), &st)) << c.what << ": left as it was";
+  }
+
+  // The last place taken too: no console, said once.
+  const std::string file = tmp / "file";
+  WriteHostFile(file, "");
+  log.clear();
+  AttachServer server(clock, Hooks());
+  EXPECT_FALSE(server.Listen({file, file}, 3));
+  ASSERT_EQ(2u, log.size());
+  EXPECT_EQ("console socket: " + file + " is not a directory; no console can attach to node 3", log[1]);
 }
 
 TEST_F(AttachServerTest, AnythingButTheProtocolIsClosedAndLogged) {

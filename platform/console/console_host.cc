@@ -237,7 +237,7 @@ void ConsoleHost::ServeConsoleSocket() {
       return;
     }
     attach_ = std::make_unique<AttachServer>(clock_, std::move(hooks));
-    if (!attach_->Listen(AttachDir(std::getenv, geteuid()), info->node)) attach_.reset();
+    if (!attach_->Listen(AttachDirChoices(std::getenv, geteuid()), info->node)) attach_.reset();
   }
   if (attach_) attach_->ServeReady();
 }

@@ -474,6 +474,44 @@ TEST_F(AttachedConsole, RefusalsLeaveTheSessionUntouched) {
   EXPECT_EQ(0, door.Wait(10));
 }
 
+// Without a runtime folder the sockets go in the temporary folder, where
+// another local user can make the folder's name first: the door then takes
+// the one in the home, says so, and the console command finds it there.
+TEST_F(AttachedConsole, ATemporaryFolderTakenByAnotherUserFallsBackToTheHome) {
+  const std::string tmpdir = tree.tmp / "tmp", home = tree.tmp / "home";
+  ASSERT_EQ(0, mkdir(tmpdir.c_str(), 01777));
+  ASSERT_EQ(0, mkdir(home.c_str(), 0700));
+  const std::string taken = tmpdir + "/folvane-" + std::to_string(geteuid());
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, mkdir(taken.c_str(), 0700));
+    ASSERT_EQ(0, chown(taken.c_str(), kNobody, kNobody));
+  } else {  // a user cannot give a folder away; a link of theirs is taken the same way
+    ASSERT_EQ(0, symlink(tree.Dir().c_str(), taken.c_str()));
+  }
+  const std::string env = "TMPDIR=" + tmpdir + " HOME=" + home + " XDG_RUNTIME_DIR=";
+  Door door(tree.tmp.path(), "C:\\FOLVANE.CFG",
+            {{"TESSALY_COM1=" + caller.Line(), "TMPDIR=" + tmpdir, "HOME=" + home, "XDG_RUNTIME_DIR=",
+              "TESSALY_LOG=" + (tree.tmp / "diag.log")},
+             "",
+             -1});
+  caller.ReachMenu();
+  const std::string socket = home + "/.folvane/node1";
+  ASSERT_TRUE(WaitForPath(socket, 5)) << tree.Log();
+  ExpectLogged(tree, taken + (geteuid() == 0 ? " belongs to another user" : " is a symbolic link") + "; trying " +
+                         home + "/.folvane");
+  ExpectLogged(tree, "node 1 listens in " + home + "/.folvane");
+  std::string listed = Shell("env -u TESSALY_ATTACH_DIR " + env + " " + Binary() + " --list 2>&1");
+  EXPECT_NE(std::string::npos, listed.find("Node 1: JANE DOE, ")) << listed;
+  struct stat st;
+  ASSERT_EQ(0, lstat(taken.c_str(), &st));
+  EXPECT_EQ(geteuid() == 0 ? kNobody : geteuid(), st.st_uid) << "the other user's folder is left alone";
+
+  caller.Send("q\r");
+  ASSERT_TRUE(caller.Expect("Thank you for using")) << caller.Tail();
+  EXPECT_EQ(0, door.Wait(10));
+  EXPECT_FALSE(Exists(socket));
+}
+
 TEST_F(AttachedConsole, ADoorWithAConsoleOfItsOwnRefuses) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   auto door_sys = DosTextLines(ReadHostFile(tree.tmp / "DOOR.SYS"));

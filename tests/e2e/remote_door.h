@@ -96,7 +96,7 @@ struct Tree {
 
 // How the door is started.
 struct Launch {
-  std::vector<std::string> env;  // NAME=value added to the test's environment
+  std::vector<std::string> env;  // NAME=value added to the test's environment (or in place of its value)
   std::string stdio_tty;         // non-empty: this terminal is fds 0 and 1 and the controlling tty
   int line_fd = -1;              // >= 0: passed to the door as fd 3
 };
@@ -109,8 +109,13 @@ class Door {
   // directory); its standard error is appended to dir/stderr.txt.
   Door(const fs::path& tree_dir, std::string config, const Launch& how) {
     std::vector<std::string> env;
+    auto given = [&](const char* e) {  // named in how.env, which wins
+      for (const auto& g : how.env)
+        if (g.compare(0, g.find('=') + 1, e, 0, g.find('=') + 1) == 0) return true;
+      return false;
+    };
     for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "TESSALY_", 8) != 0) env.push_back(*e);
+      if (std::strncmp(*e, "TESSALY_", 8) != 0 && !given(*e)) env.push_back(*e);
     env.push_back("TESSALY_DRIVE_C=" + tree_dir.string());
     for (const auto& e : how.env) env.push_back(e);
     std::vector<char*> envp;
