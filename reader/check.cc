@@ -4,6 +4,7 @@
 
 #include "framework/ansi.h"
 #include "framework/config_check.h"
+#include "framework/errors.h"
 #include "framework/startup.h"
 #include "framework/text_forms.h"
 #include "reader/qzread.h"
@@ -34,8 +35,12 @@ void NoteIndexLine(IndexOffers& idx, const ShownLine& l) {
   if (n > 0 && idx.line[n] == 0) idx.line[n] = l.number;
 }
 
-// The menu's words for a file it cannot show.
+// The menu's words for a file it cannot show. A name that does not resolve
+// (its drive is not set) ends the session instead.
 std::string Unshown(const ShownFileCheck& r) {
+  if (r.host.empty())
+    return "the session ends with error " + std::to_string(r.code) + " " + ErrorMessageText(r.code) + " (" +
+           r.reason + ")";
   if (r.code == kErrFileNotFound || r.code == kErrPathNotFound || r.code == kErrPathFileAccess ||
       r.code == kErrBadFileMode)
     return "callers see \"File not found!\" (" + r.reason + ")";
@@ -80,6 +85,22 @@ std::vector<Finding> CheckMagazine(FileSystem& files, std::string_view configPat
     if (settings.banner_pause < 1 || settings.banner_pause > 15)
       add(c.file, 6, "no banner: its seconds are " + std::to_string(settings.banner_pause) + " (1 to 15 shows it)",
           true);
+  }
+
+  // The usage log is appended to when a caller arrives: its folder must be there.
+  const std::string log = LogFileName(settings.base_name);
+  try {
+    const std::string host = files.Resolve(log);
+    const size_t slash = host.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    if (files.Length(dir) < 0)
+      add(c.file, baseLine,
+          "the usage log " + files.PathAndFile(log) + " cannot be written, its folder " + dir +
+              " is not there: the door stops with error 76 Path not found when a caller arrives");
+  } catch (const RunTimeError& e) {
+    add(c.file, baseLine,
+        "the usage log " + log + " cannot be written: the door stops with error " + std::to_string(e.code) + " " +
+            ErrorMessageText(e.code) + " when a caller arrives (" + e.detail + ")");
   }
 
   const std::string index = IndexFileName(settings.base_name);

@@ -75,6 +75,7 @@ TEST_F(CheckTest, EachMistakeIsNamedByFileAndLine) {
   Put("BOM.CFG", "\xEF\xBB\xBF" + door + "C:\\MAG\r\n3\r\n");
   Put("NOSIX.CFG", door + "C:\\MAG\r\n");
   Put("BASE.CFG", door + "Q:\\MAG\r\n0\r\n");
+  Put("NOFOLDER.CFG", door + "C:\\NONE\\MAG\r\n3\r\n");
   Put("BLANK.CFG", door + "C:\\MAG \r\n3\r\n");
   Put("LONG.CFG", door + "C:\\LONG\r\n3\r\n");
 
@@ -129,8 +130,15 @@ TEST_F(CheckTest, EachMistakeIsNamedByFileAndLine) {
       {"C:\\NOSIX.CFG", {"C:\\NOSIX.CFG:5: line 5 without a line 6 (the banner's seconds): the door stops with error 62"}},
       {"C:\\FOUR.CFG", {"C:\\FOUR.CFG: the index QZ.IDX cannot be shown: callers see \"File not found!\""}},
       {"C:\\BASE.CFG", {"C:\\BASE.CFG:6: note: no banner: its seconds are 0 (1 to 15 shows it)",
-                    "C:\\BASE.CFG:5: the index Q:\\MAG.IDX cannot be shown: callers see \"File not found!\" (Q:\\MAG.IDX: "
-                    "TESSALY_DRIVE_Q is not set)"}},
+                       "C:\\BASE.CFG:5: the usage log Q:\\MAG.LOG cannot be written: the door stops with error 76 Path "
+                       "not found when a caller arrives (Q:\\MAG.LOG: TESSALY_DRIVE_Q is not set)",
+                       "C:\\BASE.CFG:5: the index Q:\\MAG.IDX cannot be shown: the session ends with error 76 Path not "
+                       "found (Q:\\MAG.IDX: TESSALY_DRIVE_Q is not set)"}},
+      {"C:\\NOFOLDER.CFG", {"C:\\NOFOLDER.CFG:5: the usage log C:\\NONE\\MAG.LOG ($D/NONE/MAG.LOG) cannot be written, "
+                           "its folder $D/NONE is not there: the door stops with error 76 Path not found when a caller "
+                           "arrives",
+                           "C:\\NOFOLDER.CFG:5: the index C:\\NONE\\MAG.IDX ($D/NONE/MAG.IDX) cannot be shown: callers "
+                           "see \"File not found!\""}},
       {"C:\\BLANK.CFG", {"C:\\BLANK.CFG:5: note: the base name \"C:\\MAG \" has blanks at its ends, which are part of it",
                      "C:\\BLANK.CFG:5: the index C:\\MAG .IDX ($D/MAG .IDX) cannot be shown"}},
       {"C:\\LONG.CFG", {"$D/LONG.IDX:20: the menu prompt is written over this line (keep the index to 19 lines)",
