@@ -194,7 +194,10 @@ TEST(TerminalType, NotSetOrUnknownIsSaidOnceAndTheConsoleStillDraws) {
     tmux.Keys({"F8"});
     EXPECT_TRUE(tmux.WaitFor("__EXITED__", 10));
     const std::string line = c.said + "; the console is drawn with plain ANSI sequences (ansi)";
-    EXPECT_EQ("folvane: " + line + "\n", ReadHostFile(dir / "stderr")) << c.env;
+    // Under a sanitizer its report may follow.
+    const std::string err = ReadHostFile(dir / "stderr");
+    EXPECT_EQ(0u, err.find("folvane: " + line + "\n")) << c.env << ": " << err;
+    EXPECT_EQ(std::string::npos, err.find("folvane: ", 1)) << "said once: " << err;
     std::string log = ReadHostFile(dir / "diag.log");
     size_t at = log.find("]: node 1: console: " + line + "\n");
     EXPECT_NE(std::string::npos, at) << log;
