@@ -69,6 +69,9 @@ void ReadDoor32(Door& door) {
   s.AliasName = line[kAliasLine];
   s.SecurityLevel = std::max(0, Int32Value(line[kLevelLine]));
   s.TimeAllowed = Count16(line[kMinutesLine]);
+  // WWIV writes the time left in seconds there.
+  if (Upper(line[kBbsLine]).rfind("WWIV", 0) == 0)
+    s.TimeAllowed = static_cast<int16_t>(std::min<int32_t>(std::max(0, Int32Value(line[kMinutesLine])) / 60, INT16_MAX));
   int16_t emulation = std::clamp<int16_t>(Int16Value(line[kEmulationLine]), kAsciiEmulation, kMaxEmulation);
   s.GraphicsText = NumberText(emulation);
   s.AnsiGraphics = emulation > kAsciiEmulation ? kYes16 : kNo16;

@@ -68,9 +68,18 @@ TEST(Door32Sys, ReadsTheFilesHostsWrite) {
       // A door on a pty: no descriptor.
       {"door32_enigma.sys",
        {2, -1, 1, "38400", 12, "Rosa Quintero-Lamb", "Rosa", "rosaq", 40, 117, kYes16, 5}},
+      // Comm type 0 whatever the caller; the time left in seconds (3600: an hour).
+      {"hosts/wwiv/door32.sys", {0, 5, 0, "LOCAL", 2, "Jane Doe", "Jane", "JANE", 50, 60, kYes16, 2}},
+      {"hosts/wwiv/door32.sys|54000", {0, 5, 0, "LOCAL", 2, "Jane Doe", "Jane", "JANE", 50, 900, kYes16, 2}},
+      {"hosts/synchronet/DOOR32.SYS.socket",
+       {2, 12, 1, "38400", 1, "Sam Sysop", "Sam", "Sysop", 90, 546, kYes16, 1}},
   };
   for (const auto& c : cases) {
-    const std::string bytes = Testdata(c.fixture);
+    // "fixture|seconds": its line 9 replaced.
+    const std::string name = c.fixture;
+    const size_t bar = name.find('|');
+    std::string bytes = Testdata(name.substr(0, bar));
+    if (bar != std::string::npos) bytes = WithLines(bytes, {{9, name.substr(bar + 1)}});
     for (const auto& [style, file] : {std::pair{"CR LF", bytes}, std::pair{"LF", LfOnly(bytes)}}) {
       Door32Files t;
       ASSERT_FALSE(t.Read(file)) << c.fixture << ", " << style;

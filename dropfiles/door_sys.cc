@@ -137,7 +137,7 @@ void WriteDoorSys(Door& door) {
       kept_number(41),                      // 41
       kept_number(42),                      // 42
       kept(43),                             // 43
-      door.logon_time_as_read.empty() ? s.LogonTime : door.logon_time_as_read,  // 44
+      door.logon_time_as_read.value_or(s.LogonTime),  // 44
       kept(45),                             // 45
       kept_number(46),                      // 46
       kept_number(47),                      // 47

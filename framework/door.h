@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -74,7 +75,7 @@ struct Door {
   bool termination_seen = false;
   // The drop file's time of call when the door could not believe it (the
   // session counts from the door's start instead); DOOR.SYS gets it back.
-  std::string logon_time_as_read;
+  std::optional<std::string> logon_time_as_read;
   // The time ran out: the status bar shows 0 minutes left from then on.
   bool time_expired = false;
   // Writes the drop file back; set once the drop file was read whole, so the

@@ -87,12 +87,14 @@ void TrustTimeOfCall(Door& door, const DateTime& start) {
   Session& s = door.session;
   if (TimeOfCallPlausible(s.LogonMinute, s.DoorEntryMinute, s.TimeAllowed)) return;
   const std::string entry = ClockMinutes(start);
-  const std::string why = s.LogonMinute > s.DoorEntryMinute
-                              ? "is after the time of day (" + entry + ")"
-                              : "is " + std::to_string(MinutesSince(s.LogonMinute, s.DoorEntryMinute)) +
-                                    " minutes ago, more than the " + std::to_string(s.TimeAllowed) + " allowed";
-  LogNote(door, "the drop file's time of call " + s.LogonTime + " " + why + ": minutes used count from " + entry +
-                    ", the door's start");
+  std::string why;
+  if (Trim(s.LogonTime).empty()) why = "the drop file gives no time of call";
+  else if (s.LogonMinute > s.DoorEntryMinute) why = "the drop file's time of call " + s.LogonTime + " is after the time of day (" + entry + ")";
+  else
+    why = "the drop file's time of call " + s.LogonTime + " is " +
+          std::to_string(MinutesSince(s.LogonMinute, s.DoorEntryMinute)) + " minutes ago, more than the " +
+          std::to_string(s.TimeAllowed) + " allowed";
+  LogNote(door, why + ": minutes used count from " + entry + ", the door's start");
   door.logon_time_as_read = s.LogonTime;
   s.LogonTime = entry;
   s.LogonMinute = s.DoorEntryMinute;

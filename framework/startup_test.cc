@@ -134,14 +134,19 @@ TEST(StartDoor, ATimeOfCallThatCannotBeRightCountsFromTheDoorsStart) {
     DateTime start;
     const char* logonShown;
     int16_t usedAtExit;  // five minutes later
-    bool noted;
+    const char* noted;   // the start of the diagnostic line, "" for none
   } cases[] = {
-      {"DOOR.SYS.at-1806", {2027, 1, 2, 18, 6, 0}, "18:06", 5, true},
-      {"DOOR.SYS", {2027, 1, 2, 8, 55, 0}, "08:52", 8, false},
+      {"enigma/DOOR.SYS.at-1806", {2027, 1, 2, 18, 6, 0}, "18:06", 5,
+       "node 1: the drop file's time of call 06:06 is 720 minutes ago, more than the 256 allowed: minutes used "
+       "count from 18:06"},
+      {"enigma/DOOR.SYS", {2027, 1, 2, 8, 55, 0}, "08:52", 8, ""},
+      // Synchronet's 31-line kind has no time of call at all.
+      {"synchronet/DOOR.SYS.gap31", {2027, 1, 2, 11, 49, 0}, "11:49", 5,
+       "node 1: the drop file gives no time of call: minutes used count from 11:49"},
   };
   for (const Case& c : cases) {
     DoorFixture f(c.start);
-    const std::string as_written = Testdata(std::string("hosts/enigma/") + c.file);
+    const std::string as_written = Testdata(std::string("hosts/") + c.file);
     f.Write("DOOR.SYS", as_written);
     f.Write("CONFIG.CFG", DosLines({f.Path("DOOR.SYS"), "Test BBS", "Sam", "Sysop"}));
     f.door.command_line = "CONFIG.CFG";
@@ -152,9 +157,11 @@ TEST(StartDoor, ATimeOfCallThatCannotBeRightCountsFromTheDoorsStart) {
     });
     EXPECT_EQ(c.logonShown, f.screen.RowText(24).substr(74, 5)) << c.file;
     EXPECT_EQ(c.usedAtExit, f.s.MinutesUsed) << c.file;
-    bool noted = false;
-    for (const std::string& line : f.system.diag) noted = noted || line.find("time of call") != std::string::npos;
-    EXPECT_EQ(c.noted, noted) << c.file;
+    std::string noted;
+    for (const std::string& line : f.system.diag)
+      if (line.find("time of call") != std::string::npos) noted = line;
+    EXPECT_EQ(c.noted, noted.substr(0, std::string(c.noted).size())) << noted;
+    EXPECT_EQ(*c.noted == '\0', noted.empty()) << noted;
     EXPECT_EQ(DosTextLines(as_written)[43], DosTextLines(f.Read("DOOR.SYS"))[43]) << "line 44 goes back as written";
   }
 }
