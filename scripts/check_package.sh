@@ -53,11 +53,48 @@ EOF
   [ "$got" = $'3 12\n--attach' ] || fail "bash completion offers '$got'"
 }
 
+# Built as Debian builds programs: every unit compiled position-independent,
+# optimised, with the stack protector, fortified calls and control-flow
+# protection (the compile flags the build used: a static-pie program keeps
+# no trace of them that readelf could check once stripped).
+check_compile_flags() {
+  local db="$build/compile_commands.json"
+  [ -f "$db" ] || fail "$db missing: the compile flags cannot be checked"
+  local missing flag
+  for flag in -fstack-protector-strong -D_FORTIFY_SOURCE=2 -fcf-protection -fstack-clash-protection; do
+    missing="$(grep '"command"' "$db" | grep -v -- "$flag" | head -1 || true)"
+    [ -z "$missing" ] || fail "a unit is compiled without $flag: $missing"
+  done
+  missing="$(grep '"command"' "$db" | grep -v -e '-fPIE' -e '-fPIC' | head -1 || true)"
+  [ -z "$missing" ] || fail "a unit is not position-independent: $missing"
+  missing="$(grep '"command"' "$db" | grep -v -e ' -O[1-3s] ' | head -1 || true)"
+  [ -z "$missing" ] || fail "a unit is not optimised (_FORTIFY_SOURCE needs it): $missing"
+}
+# The program as linked: position-independent, full RELRO and bound now;
+# hardening-check (devscripts) where it can read the program (a dynamic one:
+# it takes a static-pie one for a shared library).
+check_hardening() {
+  local bin="$1"
+  readelf -hW "$bin" | grep -q 'Type: *DYN' || fail "$bin is not position-independent"
+  readelf -dW "$bin" | grep -q '(FLAGS_1).*PIE' || fail "$bin is not a PIE program"
+  readelf -lW "$bin" | grep -q 'GNU_RELRO' || fail "$bin has no RELRO segment"
+  readelf -dW "$bin" | grep -q '(FLAGS_1).*NOW' || fail "$bin is not bound now (partial RELRO)"
+  if readelf -lW "$bin" | grep -q 'INTERP'; then
+    if command -v hardening-check >/dev/null; then
+      out="$(hardening-check "$bin" 2>&1)" || fail "hardening-check: $out"
+    fi
+  else
+    readelf -lW "$bin" | grep -q 'DYNAMIC' || fail "$bin is linked static but not static-pie"
+  fi
+}
+check_compile_flags
+
 # An installed tree under prefix: the files, and the program run from an
 # empty directory that must stay empty.
 check_tree() {
   local prefix="$1" doc="$1/share/doc/folvane"
   [ -x "$prefix/bin/folvane" ] || fail "$prefix/bin/folvane missing"
+  check_hardening "$prefix/bin/folvane"
   gzip -t "$prefix/share/man/man1/folvane.1.gz" 2>/dev/null || fail "$prefix: gzipped manual page missing"
   [ -f "$doc/README.md" ] || fail "$prefix: README missing"
   [ -f "$doc/copyright" ] || fail "$prefix: copyright file missing"

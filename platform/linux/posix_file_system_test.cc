@@ -335,9 +335,11 @@ TEST_F(PosixFileSystemTest, RemovesStaleTemporariesBesideTheDropFile) {
                            ".door.sys.Ab12C!", "door.sys.Ab12Cd", ".door.sys.Ab12Cdx"})
     WriteHostFile(node + "/" + name, "PASSWORD\r\n");
   mkdir((node + "/.door.sys.Dir123").c_str(), 0700);
-  symlink("door.sys", (node + "/.door.sys.Lnk123").c_str());
+  ASSERT_EQ(0, symlink("door.sys", (node + "/.door.sys.Lnk123").c_str()));
   WriteHostFile(node + "/.door.sys.Other1", "another user's");
-  chown((node + "/.door.sys.Other1").c_str(), 65534, 65534);
+  if (chown((node + "/.door.sys.Other1").c_str(), 65534, 65534) != 0) {
+    // Not root: the file stays the tester's own, and is still not this door's.
+  }
   fs.RemoveStaleTemporaries("C:\\BBS\\NODE1\\DOOR.SYS");
   std::vector<std::string> want = {".door.sys.Ab12C!", ".door.sys.Ab12Cdx", ".door.sys.Dir123", ".door.sys.Lnk123",
                                    ".door.sys.abc",    ".gone.sys.Ab12Cd",  "DOOR.SYS",         "door.sys",

@@ -50,8 +50,7 @@ HeadlessDoor StartHeadlessDemo(const std::string& dir) {
   door.pid = fork();
   if (door.pid == 0) {
     setsid();
-    freopen("/dev/null", "r", stdin);
-    freopen("/dev/null", "w", stdout);
+    if (!freopen("/dev/null", "r", stdin) || !freopen("/dev/null", "w", stdout)) _exit(127);
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("TESSALY_DRIVE_C", dir.c_str(), 1);
     execl(Binary(), Binary(), "C:\\FOLVANE.CFG", nullptr);

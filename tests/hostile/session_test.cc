@@ -73,7 +73,7 @@ TEST(HostileConfig, SpecialFilesAreRefusedAtOnce) {
       {"configuration is a pipe", [](DoorFixture& f) { mkfifo(f.Path("CONFIG.CFG").c_str(), 0600); }, 54,
        "Bad File Mode", "CONFIG.CFG: a pipe, not a regular file"},
       {"configuration links to /dev/zero",
-       [](DoorFixture& f) { symlink("/dev/zero", f.Path("CONFIG.CFG").c_str()); }, 54, "Bad File Mode",
+       [](DoorFixture& f) { ASSERT_EQ(0, symlink("/dev/zero", f.Path("CONFIG.CFG").c_str())); }, 54, "Bad File Mode",
        "CONFIG.CFG: a character device, not a regular file"},
       {"configuration is a directory", [](DoorFixture& f) { mkdir(f.Path("CONFIG.CFG").c_str(), 0700); }, 75,
        "Path/File access error", "CONFIG.CFG: is a directory"},
@@ -88,7 +88,7 @@ TEST(HostileConfig, SpecialFilesAreRefusedAtOnce) {
        [](DoorFixture& f) {
          WriteSessionFiles(f, SampleDoorSys(), {});
          std::filesystem::remove(f.Path("DOOR.SYS"));
-         symlink("/dev/zero", f.Path("DOOR.SYS").c_str());
+         ASSERT_EQ(0, symlink("/dev/zero", f.Path("DOOR.SYS").c_str()));
        },
        54, "Bad File Mode", "DOOR.SYS: a character device, not a regular file"},
   };
