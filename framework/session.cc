@@ -32,7 +32,10 @@ int MinutesSince(int logonMinute, int minuteOfDay) {
 }
 
 bool TimeOfCallPlausible(int logonMinute, int entryMinute, int timeAllowed) {
-  return MinutesSince(logonMinute, entryMinute) <= timeAllowed;
+  const int used = MinutesSince(logonMinute, entryMinute);
+  if (used <= timeAllowed) return true;
+  // Past what is left, only a call of the same day and under half a day.
+  return logonMinute <= entryMinute && used < kHalfADayMinutes;
 }
 
 void UpdateTimeFigures(Door& door) {

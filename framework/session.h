@@ -205,8 +205,11 @@ void UpdateTime(Session& s, int minuteOfDay);
 // Minutes from a time of call to a later minute of the day, across one midnight.
 int MinutesSince(int logonMinute, int minuteOfDay);
 // A time of call the door can believe at its start: the minutes since it
-// are no more than the minutes the caller had left (a 12-hour time of the
-// afternoon is 720 minutes early; one after the time of day is most of a day).
+// are no more than the minutes the caller had left, or, for a time of call
+// earlier the same day, less than half a day (a long call with little left).
+// A 12-hour time of the afternoon is 720 minutes early; one after the time
+// of day is believed only as a call across midnight within the time left.
+constexpr int kHalfADayMinutes = 720;
 bool TimeOfCallPlausible(int logonMinute, int entryMinute, int timeAllowed);
 // UpdateTime at the clock's minute. Expired time keeps its computed figure
 // (the drop file gets it); only the status bar shows it as 0.

@@ -35,7 +35,7 @@ TEST(TimeAccounting, AcrossMidnightAndLimits) {
   }
 }
 
-TEST(TimeAccounting, ATimeOfCallIsBelievedOnlyWithinTheTimeAllowed) {
+TEST(TimeAccounting, ATimeOfCallIsBelievedWithinTheTimeAllowedOrHalfADay) {
   struct Case {
     const char* name;
     int logon, entry, allowed;
@@ -43,7 +43,9 @@ TEST(TimeAccounting, ATimeOfCallIsBelievedOnlyWithinTheTimeAllowed) {
   } cases[] = {
       {"a quarter of an hour ago", 9 * 60 + 45, 600, 60, true},
       {"as long ago as allowed", 540, 600, 60, true},
-      {"a minute more", 539, 600, 60, false},
+      {"a long call with little left: 45 used, 15 left", 555, 600, 15, true},
+      {"eleven hours in, an hour left", 0, 660, 60, true},
+      {"half a day, more than is left", 0, 720, 60, false},
       {"across midnight", 1430, 5, 60, true},
       {"12-hour form in the afternoon: 06:06 at 18:06", 6 * 60 + 6, 18 * 60 + 6, 256, false},
       {"after the time of day", 23 * 60, 10 * 60, 60, false},

@@ -80,15 +80,16 @@ void EnableKeyHandlers(Door& door) {
   EndAtStartUp(door, "no configuration file on the command line");
 }
 
-// A time of call the door cannot believe (a host's 12-hour time of the
-// afternoon, one after the time of day) gives way to the door's own start
+// A time of call the door cannot believe (none at all, a host's 12-hour time
+// of the afternoon, one after the time of day) gives way to the door's own start
 // for the minutes used and the status bar; DOOR.SYS goes back as it said.
 void TrustTimeOfCall(Door& door, const DateTime& start) {
   Session& s = door.session;
-  if (TimeOfCallPlausible(s.LogonMinute, s.DoorEntryMinute, s.TimeAllowed)) return;
+  const bool missing = Trim(s.LogonTime).empty();
+  if (!missing && TimeOfCallPlausible(s.LogonMinute, s.DoorEntryMinute, s.TimeAllowed)) return;
   const std::string entry = ClockMinutes(start);
   std::string why;
-  if (Trim(s.LogonTime).empty()) why = "the drop file gives no time of call";
+  if (missing) why = "the drop file gives no time of call";
   else if (s.LogonMinute > s.DoorEntryMinute) why = "the drop file's time of call " + s.LogonTime + " is after the time of day (" + entry + ")";
   else
     why = "the drop file's time of call " + s.LogonTime + " is " +
