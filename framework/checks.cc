@@ -44,7 +44,6 @@ void SysopNextKey(Door& door, const char* letter) {
 
 // Closes and reopens the caller's line after a silence, with the notice off meanwhile.
 void RefreshPort(Door& door) {
-  Session& s = door.session;
   SerialPort& port = door.platform.serial;
   port.SetCarrierNotice(false);
   port.ComClose();

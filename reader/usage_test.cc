@@ -75,7 +75,9 @@ TEST(Usage, HelpAndVersionAnswerAFirstArgumentAndAnUnknownOptionAnyWhere) {
     std::string text = out.Take();
     EXPECT_EQ(c.code, code) << c.args.back();
     EXPECT_TRUE(text.starts_with(c.out_starts)) << c.args.back() << ": " << text;
-    if (c.out_starts.empty()) EXPECT_EQ("", text) << c.args.back();
+    if (c.out_starts.empty()) {
+      EXPECT_EQ("", text) << c.args.back();
+    }
     EXPECT_EQ(c.err, err.Take()) << c.args.back();
   }
 }
