@@ -47,9 +47,7 @@ void CursesConsole::MakeCurrent() {
   g_current = screen_;
 }
 
-CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term,
-                             double stall_seconds)
-    : local_(screen) {
+CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term) : local_(screen) {
   // The glyphs need a UTF-8 terminal; without a UTF-8 locale, assume one anyway.
   std::setlocale(LC_ALL, "");
   if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
@@ -87,7 +85,7 @@ CursesConsole::CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, con
   }
   if (have_modes_) tcgetattr(out_fd_, &prog_modes_);  // as curses set them
   dup3(curses_buf_, fileno(curses_out_), O_CLOEXEC);
-  output_ = std::make_unique<ConsoleOutput>(out_fd_, stall_seconds);
+  output_ = std::make_unique<ConsoleOutput>(out_fd_);
   MakeCurrent();
   noecho();
   nonl();

@@ -45,10 +45,8 @@ class CursesConsole {
   // Starts ncurses on the terminal behind in/out (term: a terminal type, or
   // null for $TERM). A type that is not set, unknown or cannot place the
   // cursor is replaced by kFallbackTerminal, and Problem() says why. Ok()
-  // tells whether either could draw. stall_seconds: how long output may
-  // wait untaken before the terminal counts as stalled.
-  CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term = nullptr,
-                double stall_seconds = ConsoleOutput::kStallSeconds);
+  // tells whether either could draw.
+  CursesConsole(const LocalScreen& screen, FILE* in, FILE* out, const char* term = nullptr);
   ~CursesConsole();
   bool Ok() const { return screen_ != nullptr; }
   // Why the terminal's own type did not draw (empty when it did).
