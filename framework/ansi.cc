@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "framework/session.h"
+#include "platform/hot_path.h"
 
 namespace folvane {
 namespace {
@@ -37,10 +38,10 @@ constexpr char kDimMark = '*';
 
 }  // namespace
 
-int16_t ClampFore(int fore) { return fore >= 0 && fore <= 15 ? static_cast<int16_t>(fore) : 15; }
-int16_t ClampBack(int back) { return back >= 0 && back <= 7 ? static_cast<int16_t>(back) : 0; }
-int16_t ClampRow(int row) { return static_cast<int16_t>(std::clamp(row, 1, kTextRows)); }
-int16_t ClampColumn(int column) { return static_cast<int16_t>(std::clamp(column, 1, kTextColumns)); }
+FOLVANE_HOT int16_t ClampFore(int fore) { return fore >= 0 && fore <= 15 ? static_cast<int16_t>(fore) : 15; }
+FOLVANE_HOT int16_t ClampBack(int back) { return back >= 0 && back <= 7 ? static_cast<int16_t>(back) : 0; }
+FOLVANE_HOT int16_t ClampRow(int row) { return static_cast<int16_t>(std::clamp(row, 1, kTextRows)); }
+FOLVANE_HOT int16_t ClampColumn(int column) { return static_cast<int16_t>(std::clamp(column, 1, kTextColumns)); }
 
 std::string_view ForeSequence(int fore) { return kForeSequences[ClampFore(fore)]; }
 std::string_view BackSequence(int back) { return kBackSequences[ClampBack(back)]; }
@@ -57,7 +58,7 @@ std::string BlinkSequence(std::string sequence) {
   return sequence;
 }
 
-void AppendPosition(std::string& out, int row, int column) {
+FOLVANE_HOT void AppendPosition(std::string& out, int row, int column) {
   constexpr int kIntChars = 11;  // "-2147483648"
   char seq[2 * kIntChars + 4];  // ESC [ row ; column f
   char* p = seq;
@@ -116,7 +117,7 @@ MarkerPair FindMarkerPair(std::string_view text) {
   return pair;
 }
 
-Rendering RenderText(std::string_view text, int fore, int back, bool blink, int16_t ansiGraphics, bool raw) {
+FOLVANE_HOT Rendering RenderText(std::string_view text, int fore, int back, bool blink, int16_t ansiGraphics, bool raw) {
   Rendering r;
   r.text = text;
   r.blink = blink;
@@ -142,7 +143,7 @@ Rendering RenderText(std::string_view text, int fore, int back, bool blink, int1
 namespace {
 
 // ESC + the colour's sequences; with blink the intensity digit becomes "5".
-void AppendColour(std::string& out, int fore, int back, bool blink) {
+FOLVANE_HOT void AppendColour(std::string& out, int fore, int back, bool blink) {
   const std::string_view f = ForeSequence(fore), b = BackSequence(back);
   char seq[16];  // put together first: one append
   seq[0] = kEscByte;
@@ -154,7 +155,7 @@ void AppendColour(std::string& out, int fore, int back, bool blink) {
 
 }  // namespace
 
-void Rendering::AppendColoured(std::string& out) const {
+FOLVANE_HOT void Rendering::AppendColoured(std::string& out) const {
   const int outer = blink && !has_pair ? outer_fore - kBlinkOffset : outer_fore;
   if (!has_pair) {
     AppendColour(out, outer, outer_back, blink);
@@ -172,7 +173,7 @@ void Rendering::AppendColoured(std::string& out) const {
   out += after;
 }
 
-void Rendering::AppendPlain(std::string& out) const {
+FOLVANE_HOT void Rendering::AppendPlain(std::string& out) const {
   if (!has_pair) {
     out += text;
     return;
@@ -194,7 +195,7 @@ std::string Rendering::Plain() const {
   return s;
 }
 
-void AppendModemString(std::string& out, const Rendering& r, int16_t ansiDetected, int16_t ansiGraphics, int row,
+FOLVANE_HOT void AppendModemString(std::string& out, const Rendering& r, int16_t ansiDetected, int16_t ansiGraphics, int row,
                        int column, bool beep) {
   if (ansiDetected == kYes16) {
     AppendPosition(out, row, column);

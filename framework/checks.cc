@@ -6,6 +6,7 @@
 #include "framework/events.h"
 #include "framework/exit.h"
 #include "framework/output.h"
+#include "platform/hot_path.h"
 #include "status/status_bar.h"
 
 namespace folvane {
@@ -23,7 +24,7 @@ constexpr Window kRefreshWindows[] = {{50, 55}, {110, 115}};
 
 // The clock in the form LastActivity is stored in, so that a reading is never
 // below an earlier one that was rounded to single precision.
-double NowSeconds(Door& door) {
+FOLVANE_HOT double NowSeconds(Door& door) {
   return static_cast<float>(door.platform.clock.Now().SecondsSinceMidnight());
 }
 
@@ -64,13 +65,13 @@ std::string KeyboardTimeoutText(int16_t idleLimit) {
   return "Keyboard timeout after " + std::to_string(idleLimit / 60) + "." + fraction + " minutes . . .";
 }
 
-double IdleSeconds(double nowSeconds, double lastActivity) {
+FOLVANE_HOT double IdleSeconds(double nowSeconds, double lastActivity) {
   return nowSeconds >= lastActivity ? nowSeconds - lastActivity : nowSeconds + kDaySeconds - lastActivity;
 }
 
-int16_t EffectiveIdleLimit(int16_t idleLimit) { return idleLimit < 60 ? kDefaultIdleLimit : idleLimit; }
+FOLVANE_HOT int16_t EffectiveIdleLimit(int16_t idleLimit) { return idleLimit < 60 ? kDefaultIdleLimit : idleLimit; }
 
-double SecondsToIdleWork(double idle, int16_t idleLimit, bool remote) {
+FOLVANE_HOT double SecondsToIdleWork(double idle, int16_t idleLimit, bool remote) {
   double wait = std::max(0.0, EffectiveIdleLimit(idleLimit) - idle);
   if (remote) {
     for (const Window& w : kRefreshWindows) {
@@ -116,7 +117,7 @@ void CarrierLost(Door& door) {
   ExitDoor(door, "N");
 }
 
-void IdleCheck(Door& door, float lastActivity) {
+FOLVANE_HOT void IdleCheck(Door& door, float lastActivity) {
   Session& s = door.session;
   double idle = IdleSeconds(NowSeconds(door), lastActivity);
   s.IdleLimit = EffectiveIdleLimit(s.IdleLimit);
@@ -141,7 +142,7 @@ double NextIdleDeadline(Door& door, float lastActivity) {
   return NextIdleDeadline(door, lastActivity, now, door.platform.clock.Monotonic());
 }
 
-double NextIdleDeadline(Door& door, float lastActivity, double timeOfDay, double monotonic) {
+FOLVANE_HOT double NextIdleDeadline(Door& door, float lastActivity, double timeOfDay, double monotonic) {
   Session& s = door.session;
   double idle = IdleSeconds(static_cast<float>(timeOfDay), lastActivity);
   double wait = SecondsToIdleWork(idle, s.IdleLimit, s.LocalMode == kOff1);

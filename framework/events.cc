@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/hot_path.h"
+
 namespace folvane {
 namespace {
 
@@ -30,12 +32,12 @@ void StartTicks(Door& door) {
   EnableEvent(door, EventKind::Tick, true);
 }
 
-double NextTickTime(const Door& door) {
+FOLVANE_HOT double NextTickTime(const Door& door) {
   return door.events.enabled[Index(EventKind::Tick)] ? door.events.next_tick
                                                      : std::numeric_limits<double>::infinity();
 }
 
-EventKind EventForKey(Key key) {
+FOLVANE_HOT EventKind EventForKey(Key key) {
   if (!key.extended()) return EventKind::kCount;
   switch (key.scan) {
     case kScanF3: return EventKind::F3;
@@ -51,7 +53,7 @@ EventKind EventForKey(Key key) {
   }
 }
 
-EventKind TrappedEvent(const Door& door, Key key) {
+FOLVANE_HOT EventKind TrappedEvent(const Door& door, Key key) {
   EventKind kind = EventForKey(key);
   if (kind == EventKind::kCount) return kind;
   return door.events.enabled[Index(kind)] && door.events.handler[Index(kind)] ? kind : EventKind::kCount;
@@ -59,7 +61,7 @@ EventKind TrappedEvent(const Door& door, Key key) {
 
 void MarkPending(Door& door, EventKind kind) { door.events.pending[Index(kind)] = true; }
 
-void PumpKeys(Door& door) {
+FOLVANE_HOT void PumpKeys(Door& door) {
   while (auto key = door.platform.keyboard.NextKey()) {
     EventKind kind = TrappedEvent(door, *key);
     if (kind != EventKind::kCount) MarkPending(door, kind);
@@ -67,7 +69,7 @@ void PumpKeys(Door& door) {
   }
 }
 
-void SafePoint(Door& door) {
+FOLVANE_HOT void SafePoint(Door& door) {
   Events& ev = door.events;
   PumpKeys(door);
   // Both are asked: a termination signal also hangs the line up, and the

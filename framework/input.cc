@@ -10,6 +10,7 @@
 #include "framework/events.h"
 #include "framework/output.h"
 #include "framework/text_forms.h"
+#include "platform/hot_path.h"
 #include "platform/key_codes.h"
 #include "status/status_bar.h"
 
@@ -25,12 +26,12 @@ constexpr int16_t kWrapLocalFore = 11;
 constexpr uint8_t kFirstAccepted = 31;
 constexpr uint8_t kLastAccepted = 127;
 
-double TimeOfDay(Door& door) { return door.platform.clock.Now().SecondsSinceMidnight(); }
+FOLVANE_HOT double TimeOfDay(Door& door) { return door.platform.clock.Now().SecondsSinceMidnight(); }
 
 bool Accepted(int c) { return c >= kFirstAccepted && c <= kLastAccepted; }
 
 // The caller's next byte with position reports taken out, 0 when none has come.
-int NextModemChar(Door& door) {
+FOLVANE_HOT int NextModemChar(Door& door) {
   SerialPort& port = door.platform.serial;
   while (door.typed_ahead.empty()) {
     int c = port.ComReadChar();
@@ -59,7 +60,7 @@ struct Input {
     NewLines(door, 1);
   }
 
-  void Accept(char c, bool fromModem) {
+  FOLVANE_HOT void Accept(char c, bool fromModem) {
     if (fromModem) s().LastActivity = static_cast<float>(TimeOfDay(door));
     s().RawNextWrite = kOn1;
     WriteText(door, std::string(1, c), fore, back, 0, 0, 0, 0, 0, 0, 0);
@@ -86,7 +87,7 @@ struct Input {
     return true;
   }
 
-  void Backspace() {
+  FOLVANE_HOT void Backspace() {
     if (s().InputText.empty()) return;
     if (s().LocalDisplay == kYes16) {
       LocalScreen& screen = door.platform.screen;
@@ -100,7 +101,7 @@ struct Input {
     s().CursorColumn = static_cast<int16_t>(std::max(1, s().CursorColumn - 1));
   }
 
-  void ModemChar(int c) {
+  FOLVANE_HOT void ModemChar(int c) {
     if (c == kBackspace) Backspace();
     else if (c == kEnter) EndNormally();
     else if (Accepted(c)) Accept(static_cast<char>(c), true);
@@ -143,13 +144,13 @@ std::optional<size_t> WrapTail(std::string_view inputText) {
   return inputText.size() - blank - 1;
 }
 
-double InputDeadline(double nowMono, double nowTod, double startTod, int16_t timeLimit) {
+FOLVANE_HOT double InputDeadline(double nowMono, double nowTod, double startTod, int16_t timeLimit) {
   if (timeLimit == 0 || nowTod < startTod) return kInf;
   const double limit = std::abs(static_cast<double>(timeLimit));
   return nowMono + (startTod + limit - nowTod) + kWakeMargin;
 }
 
-void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, int16_t back) {
+FOLVANE_HOT void ReadInput(Door& door, int16_t maxLength, int16_t timeLimit, int16_t fore, int16_t back) {
   Session& s = door.session;
   Clock& clock = door.platform.clock;
   SerialPort& port = door.platform.serial;

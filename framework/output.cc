@@ -5,6 +5,7 @@
 
 #include "framework/ansi.h"
 #include "framework/events.h"
+#include "platform/hot_path.h"
 #include "status/status_bar.h"
 
 namespace folvane {
@@ -20,7 +21,7 @@ bool ShowsLocally(const Session& s) { return s.LocalDisplay == kYes16; }
 
 }  // namespace
 
-void WriteText(Door& door, std::string_view text, int16_t fore, int16_t back, int16_t blink,
+FOLVANE_HOT void WriteText(Door& door, std::string_view text, int16_t fore, int16_t back, int16_t blink,
                int16_t beep, int16_t row, int16_t column, int16_t lineBreak, int16_t centre,
                int16_t caseMode) {
   SafePoint(door);

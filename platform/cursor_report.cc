@@ -1,5 +1,7 @@
 #include "platform/cursor_report.h"
 
+#include "platform/hot_path.h"
+
 namespace folvane {
 namespace {
 
@@ -22,7 +24,7 @@ void CursorReportFilter::GiveBack(char c, std::string& typed) {
   }
 }
 
-bool CursorReportFilter::Feed(char c, std::string& typed) {
+FOLVANE_HOT bool CursorReportFilter::Feed(char c, std::string& typed) {
   switch (state_) {
     case State::kIdle:
       if (c != kEsc) {

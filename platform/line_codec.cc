@@ -1,8 +1,10 @@
 #include "platform/line_codec.h"
 
+#include "platform/hot_path.h"
+
 namespace folvane {
 
-void LineCodec::Encode(std::string_view door, std::string& wire) {
+FOLVANE_HOT void LineCodec::Encode(std::string_view door, std::string& wire) {
   if (charset_ == LineCharset::kUtf8) {
     if (!telnet_on_) {
       encoder_.Encode(door, wire);
@@ -20,7 +22,7 @@ void LineCodec::Encode(std::string_view door, std::string& wire) {
   }
 }
 
-void LineCodec::Decode(std::string_view wire, std::string& door) {
+FOLVANE_HOT void LineCodec::Decode(std::string_view wire, std::string& door) {
   if (telnet_on_) {
     // The telnet layer sees every byte first; its answers wait for TakeAnswers.
     scratch_.clear();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/hot_path.h"
+
 namespace folvane {
 namespace {
 
@@ -20,7 +22,7 @@ bool AnyBelow14(const char* p) {
 
 }  // namespace
 
-void LocalScreen::Locate(int row, int col) {
+FOLVANE_HOT void LocalScreen::Locate(int row, int col) {
   row_ = std::clamp(row, 1, kScreenRows);
   col_ = std::clamp(col, 1, kScreenColumns);
   pending_wrap_ = false;
@@ -43,7 +45,7 @@ void LocalScreen::NewLine() {
   ++version_;
 }
 
-void LocalScreen::Print(std::string_view text) {
+FOLVANE_HOT void LocalScreen::Print(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<uint8_t>(text[i]);
     if (IsControl(b)) {

@@ -1,5 +1,7 @@
 #include "platform/telnet_filter.h"
 
+#include "platform/hot_path.h"
+
 namespace folvane {
 namespace {
 
@@ -55,7 +57,7 @@ void TelnetInput::Owe(unsigned char verb, unsigned char option) {
   Say(waiting_, verb, option);
 }
 
-void TelnetInput::TakeAnswers(std::string& to) {
+FOLVANE_HOT void TelnetInput::TakeAnswers(std::string& to) {
   for (size_t i = 0; i < waiting_.size(); i += 3)
     waiting_at_[Slot(static_cast<unsigned char>(waiting_[i + 1]), static_cast<unsigned char>(waiting_[i + 2]))] = 0;
   to.append(waiting_);

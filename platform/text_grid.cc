@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/hot_path.h"
+
 namespace folvane {
 
-uint8_t AttrFor(int fore, int back) {
+FOLVANE_HOT uint8_t AttrFor(int fore, int back) {
   bool blink = fore >= 16 && fore <= 31;
   return static_cast<uint8_t>((fore & 15) | ((back & 7) << 4) | (blink ? 0x80 : 0));
 }

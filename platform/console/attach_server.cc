@@ -11,6 +11,7 @@
 
 #include "platform/console/attach_protocol.h"
 #include "platform/console/console_socket.h"
+#include "platform/hot_path.h"
 
 namespace folvane {
 namespace {
@@ -211,11 +212,16 @@ void AttachServer::Service() {
   if (attached_fd_ >= 0) ServeAttached();
 }
 
-void AttachServer::ServeReady() {
+FOLVANE_HOT void AttachServer::ServeReady() {
   if (listen_fd_ < 0 || clock_.Polls() == polls_seen_) return;
   polls_seen_ = clock_.Polls();
   const size_t known = pending_.size();
   if (clock_.LastEvents(listen_fd_) != 0) Accept();
+  if (!pending_.empty()) ServePendingReady(known);
+  if (attached_fd_ >= 0 && clock_.LastEvents(attached_fd_) != 0) ServeAttached();
+}
+
+void AttachServer::ServePendingReady(size_t known) {
   std::vector<int> still;
   for (size_t i = 0; i < pending_.size(); ++i) {
     const int fd = pending_[i];
@@ -223,7 +229,6 @@ void AttachServer::ServeReady() {
     else if (ServePending(fd)) still.push_back(fd);
   }
   pending_ = std::move(still);
-  if (attached_fd_ >= 0 && clock_.LastEvents(attached_fd_) != 0) ServeAttached();
 }
 
 void AttachServer::EndAttached(const std::string& why) {

@@ -69,6 +69,9 @@ class AttachServer {
   void Accept();
   // Reads a pending connection's request; false when it is done with.
   bool ServePending(int fd);
+  // The connections still saying hello that the last wait found ready; the
+  // first `known` were there before it.
+  void ServePendingReady(size_t known);
   void ServeAttached();
   void Send(int fd, const std::string& packet);
   void Drop(int fd);

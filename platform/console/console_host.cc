@@ -2,6 +2,7 @@
 
 #include "platform/console/attach_protocol.h"
 #include "platform/console/shell.h"
+#include "platform/hot_path.h"
 #include "platform/linux/signals.h"
 
 #include <fcntl.h>
@@ -52,7 +53,7 @@ ConsoleChoice ChooseConsole(const std::function<const char*(const char*)>& geten
   return {};
 }
 
-std::optional<Key> ConsoleKeyboard::NextKey() {
+FOLVANE_HOT std::optional<Key> ConsoleKeyboard::NextKey() {
   if (!keys_) return std::nullopt;
   if (on_look) on_look();
   std::optional<Key> key = keys_->NextKey();
@@ -196,7 +197,7 @@ bool ConsoleHost::LineOnStdioAsked(int in, int out) const {
   return false;
 }
 
-void ConsoleHost::SettleStdioConsole() {
+FOLVANE_HOT void ConsoleHost::SettleStdioConsole() {
   if (stdio_pending_) {
     stdio_pending_ = false;
     own_console_ = false;
@@ -212,7 +213,7 @@ void ConsoleHost::SettleStdioConsole() {
   }
 }
 
-void ConsoleHost::ServeConsoleSocket() {
+FOLVANE_HOT void ConsoleHost::ServeConsoleSocket() {
   if (shut_down_) return;
   if (stalled_) {
     stalled_ = false;
@@ -307,7 +308,7 @@ void ConsoleHost::LetGoOfStalledConsole() {
   own_console_ = false;  // another terminal may attach now
 }
 
-void ConsoleHost::FrameBetweenWaits() {
+FOLVANE_HOT void ConsoleHost::FrameBetweenWaits() {
   if (!mirror_ || clock_.SurelyBefore(next_look_)) return;
   // A frame drawn, or none needed: the next may be due a frame's time from now.
   const double due = PresentFrame();

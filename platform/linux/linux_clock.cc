@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "platform/hot_path.h"
+
 namespace folvane {
 namespace {
 
@@ -24,7 +26,7 @@ int TimeoutMs(double seconds) {
 
 }  // namespace
 
-DateTime LinuxClock::Now() {
+FOLVANE_HOT DateTime LinuxClock::Now() {
   timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);
   // The local date and time change only with the minute (zone offsets and
@@ -42,13 +44,13 @@ DateTime LinuxClock::Now() {
   return t;
 }
 
-double LinuxClock::Monotonic() {
+FOLVANE_HOT double LinuxClock::Monotonic() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return Seconds(ts);
 }
 
-bool LinuxClock::SurelyBefore(double t) {
+FOLVANE_HOT bool LinuxClock::SurelyBefore(double t) {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return Seconds(ts) + kCoarseSlack < t || Monotonic() < t;
@@ -63,18 +65,18 @@ void LinuxClock::Unwatch(int fd) {
   std::erase_if(polled_, [fd](const pollfd& p) { return p.fd == fd; });
 }
 
-short LinuxClock::LastEvents(int fd) const {
+FOLVANE_HOT short LinuxClock::LastEvents(int fd) const {
   for (const pollfd& p : polled_)
     if (p.fd == fd) return p.revents;
   return 0;
 }
 
-double LinuxClock::BeforeWait() {
+FOLVANE_HOT double LinuxClock::BeforeWait() {
   for (auto& e : extra_) e.second();
   return before_wait_ ? before_wait_() : std::numeric_limits<double>::infinity();
 }
 
-void LinuxClock::WaitUntil(double deadline) {
+FOLVANE_HOT void LinuxClock::WaitUntil(double deadline) {
   for (;;) {
     const double again = BeforeWait();
     if (wake_) {

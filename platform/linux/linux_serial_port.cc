@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/hot_path.h"
 #include "platform/linux/posix_file_system.h"
 #include "platform/linux/signals.h"
 #include "platform/run_time_error.h"
@@ -78,7 +79,7 @@ void MakeRawLine(termios& t, bool serial, bool rts_cts) {
   t.c_cc[VTIME] = 0;
 }
 
-LinuxSerialPort::LinuxSerialPort(LinuxClock& clock) : clock_(clock) {
+LinuxSerialPort::LinuxSerialPort(LinuxClock& clock) : clock_(clock), chunk_(new char[kReadChunk]) {
   flush_hook_ = clock_.AddBeforeWait([this] {
     Flush();
     ForgetLooks();  // a wait begins: whatever was learnt of the line is old now
@@ -236,7 +237,7 @@ void LinuxSerialPort::ComClose() {
   open_ = false;
 }
 
-void LinuxSerialPort::ForgetLooks() {
+FOLVANE_HOT void LinuxSerialPort::ForgetLooks() {
   seen_up_ = drained_ = false;
   polls_seen_ = clock_.Polls();
 }
@@ -258,7 +259,7 @@ std::string LinuxSerialPort::Describe() const {
   return s;
 }
 
-bool LinuxSerialPort::SignalSeen() { return LineSignalSeen(clock_); }
+FOLVANE_HOT bool LinuxSerialPort::SignalSeen() { return LineSignalSeen(clock_); }
 
 void LinuxSerialPort::NoteHangup() {
   if (!hung_up_) {
@@ -269,7 +270,7 @@ void LinuxSerialPort::NoteHangup() {
   RaiseNotice();
 }
 
-bool LinuxSerialPort::DcdLow() {
+FOLVANE_HOT bool LinuxSerialPort::DcdLow() {
   if (!modem_) return false;
   int bits = 0;
   if (ioctl(in_, TIOCMGET, &bits) == 0) return !(bits & TIOCM_CAR);
@@ -277,10 +278,10 @@ bool LinuxSerialPort::DcdLow() {
   return hung_up_;
 }
 
-ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
-  char tmp[kReadChunk];
+FOLVANE_HOT ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
+  char* tmp = chunk_.get();
   ssize_t n;
-  do n = read(in_, tmp, sizeof tmp);
+  do n = read(in_, tmp, kReadChunk);
   while (n < 0 && errno == EINTR && !LineSignalRaised());
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   if (n <= 0) {
@@ -312,7 +313,7 @@ ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
   return n;
 }
 
-bool LinuxSerialPort::Fill() {
+FOLVANE_HOT bool LinuxSerialPort::Fill() {
   if (hung_up_) return false;
   Flush();  // a look for the caller's keys first sends what the caller should see
   if (drained_) return false;  // read to the end since the last wait: the next wait finds more
@@ -332,7 +333,7 @@ bool LinuxSerialPort::Fill() {
   return buf_.size() - pos_ > before;
 }
 
-bool LinuxSerialPort::LineGone() {
+FOLVANE_HOT bool LinuxSerialPort::LineGone() {
   if (hung_up_ || SignalSeen()) return true;
   if (DcdLow()) return true;
   pollfd p{in_, POLLIN | POLLRDHUP, 0};
@@ -357,12 +358,12 @@ bool LinuxSerialPort::LineGone() {
   return hung_up_;
 }
 
-int LinuxSerialPort::ComCarrierLost() {
+FOLVANE_HOT int LinuxSerialPort::ComCarrierLost() {
   if (!open_) return 0;
   return LineGone() ? 1 : 0;
 }
 
-int LinuxSerialPort::ComCharsWaiting() {
+FOLVANE_HOT int LinuxSerialPort::ComCharsWaiting() {
   if (!open_) return 0;
   if (LineGone()) {
     RaiseNotice();
@@ -372,13 +373,13 @@ int LinuxSerialPort::ComCharsWaiting() {
   return pos_ < buf_.size() ? 1 : 0;
 }
 
-int LinuxSerialPort::ComReadChar() {
+FOLVANE_HOT int LinuxSerialPort::ComReadChar() {
   if (!open_) return 0;
   if (pos_ == buf_.size() && !Fill()) return 0;
   return static_cast<unsigned char>(buf_[pos_++]);
 }
 
-bool LinuxSerialPort::WriteAll(std::string_view data) {
+FOLVANE_HOT bool LinuxSerialPort::WriteAll(std::string_view data) {
   double stalled_since = -1;
   while (!data.empty()) {
     ssize_t n = write(out_, data.data(), data.size());
@@ -430,7 +431,7 @@ bool LinuxSerialPort::WriteAll(std::string_view data) {
   return true;
 }
 
-void LinuxSerialPort::ComSend(std::string_view bytes) {
+FOLVANE_HOT void LinuxSerialPort::ComSend(std::string_view bytes) {
   if (!open_ || bytes.empty()) return;
   // A dead line drops the send at once. Carrier low only counts while the
   // notice is on: the hang-up sequence talks to the modem after DTR drops.
@@ -442,7 +443,7 @@ void LinuxSerialPort::ComSend(std::string_view bytes) {
   if (pending_out_.size() >= kSendBatchBytes) Flush();
 }
 
-void LinuxSerialPort::Flush() {
+FOLVANE_HOT void LinuxSerialPort::Flush() {
   if (!open_ || pending_out_.empty()) return;
   if (codec_.Flooded()) {
     pending_out_.clear();  // a peer that floods and does not read would hold every write to its time-out
@@ -492,7 +493,7 @@ void LinuxSerialPort::SetCarrierNotice(bool enabled) {
   notice_raised_ = false;
 }
 
-bool LinuxSerialPort::TakeCarrierNotice() {
+FOLVANE_HOT bool LinuxSerialPort::TakeCarrierNotice() {
   // Only what is already known: this runs at every safe point.
   if (notice_enabled_ && open_ && (hung_up_ || LineSignalRaised())) notice_raised_ = true;
   bool raised = notice_raised_;

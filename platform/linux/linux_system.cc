@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/hot_path.h"
 #include "platform/linux/signals.h"
 
 namespace folvane {
@@ -25,7 +26,7 @@ std::string HangUpRequestPath(const std::string& node_dir) {
   return path + "hangup.now";
 }
 
-bool LinuxSystem::TerminationRequested() { return LineSignalSeen(clock_); }
+FOLVANE_HOT bool LinuxSystem::TerminationRequested() { return LineSignalSeen(clock_); }
 
 int LinuxSystem::WrapperNode() { return NodeOfText(std::getenv("TESSALY_NODE")); }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "platform/hot_path.h"
 #include "platform/linux/linux_clock.h"
 
 namespace folvane {
@@ -51,7 +52,7 @@ void InstallLineSignals() {
 
 int LineSignalFd() { return g_pipe[0]; }
 
-int LineSignalRaised() { return g_raised; }
+FOLVANE_HOT int LineSignalRaised() { return g_raised; }
 
 void DrainLineSignalPipe() {
   if (g_pipe[0] < 0) return;
@@ -60,7 +61,7 @@ void DrainLineSignalPipe() {
   }
 }
 
-bool LineSignalSeen(LinuxClock& clock) {
+FOLVANE_HOT bool LineSignalSeen(LinuxClock& clock) {
   if (!g_raised) return false;
   if (!g_seen) {
     g_seen = true;
