@@ -79,7 +79,7 @@ void MakeRawLine(termios& t, bool serial, bool rts_cts) {
   t.c_cc[VTIME] = 0;
 }
 
-LinuxSerialPort::LinuxSerialPort(LinuxClock& clock) : clock_(clock), chunk_(new char[kReadChunk]) {
+LinuxSerialPort::LinuxSerialPort(LinuxClock& clock) : clock_(clock) {
   flush_hook_ = clock_.AddBeforeWait([this] {
     Flush();
     ForgetLooks();  // a wait begins: whatever was learnt of the line is old now
@@ -279,9 +279,9 @@ FOLVANE_HOT bool LinuxSerialPort::DcdLow() {
 }
 
 FOLVANE_HOT ssize_t LinuxSerialPort::ReadOnce(Keep keep) {
-  char* tmp = chunk_.get();
+  char tmp[kReadChunk];
   ssize_t n;
-  do n = read(in_, tmp, kReadChunk);
+  do n = read(in_, tmp, sizeof tmp);
   while (n < 0 && errno == EINTR && !LineSignalRaised());
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
   if (n <= 0) {

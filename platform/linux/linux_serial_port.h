@@ -9,7 +9,6 @@
 
 #include <termios.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -110,9 +109,6 @@ class LinuxSerialPort : public SerialPort {
   bool notice_raised_ = false;
   std::string buf_;
   size_t pos_ = 0;
-  // What one read() takes, before the codec: kept off the stack, so a key's
-  // way down from the input loop spans fewer of its pages.
-  std::unique_ptr<char[]> chunk_;
   std::string pending_out_;
   std::string spare_out_;  // the last send's buffer, emptied, for the next
   int flush_hook_ = 0;
