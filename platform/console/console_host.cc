@@ -275,7 +275,7 @@ void ConsoleHost::Present() {
   mirror_->Present();
 }
 
-double ConsoleHost::PresentFrame() {
+FOLVANE_HOT double ConsoleHost::PresentFrame() {
   if (TakeStopRequest()) StopWithTheConsole();
   if (!mirror_ || shut_down_) return std::numeric_limits<double>::infinity();
   const double now = clock_.Monotonic();

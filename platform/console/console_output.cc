@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/hot_path.h"
+
 namespace folvane {
 namespace {
 
@@ -39,7 +41,7 @@ int ReopenNonBlocking(int fd) {
   return own;
 }
 
-double MonotonicNow() {
+FOLVANE_HOT double MonotonicNow() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
@@ -61,7 +63,7 @@ ConsoleOutput::~ConsoleOutput() {
   else if (old_flags_ >= 0 && !(old_flags_ & O_NONBLOCK)) fcntl(fd_, F_SETFL, old_flags_);
 }
 
-void ConsoleOutput::Write(std::string_view data) {
+FOLVANE_HOT void ConsoleOutput::Write(std::string_view data) {
   if (given_up_ || data.empty()) return;
   if (pending_.size() + data.size() > kMaxPending) {
     given_up_ = true;
@@ -79,7 +81,7 @@ void ConsoleOutput::Write(std::string_view data) {
   if (!given_up_) pending_.assign(data.substr(done));
 }
 
-size_t ConsoleOutput::WriteSome(std::string_view data) {
+FOLVANE_HOT size_t ConsoleOutput::WriteSome(std::string_view data) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd_, data.data() + done, data.size() - done);
@@ -99,7 +101,7 @@ size_t ConsoleOutput::WriteSome(std::string_view data) {
   return done;
 }
 
-void ConsoleOutput::Flush() {
+FOLVANE_HOT void ConsoleOutput::Flush() {
   if (pending_.empty() || given_up_) return;
   const size_t done = WriteSome(pending_);
   if (!given_up_) pending_.erase(0, done);
@@ -116,7 +118,7 @@ void ConsoleOutput::Drain(double seconds) {
   }
 }
 
-bool ConsoleOutput::Stalled() const {
+FOLVANE_HOT bool ConsoleOutput::Stalled() const {
   return given_up_ || (Pending() && MonotonicNow() - waiting_since_ >= stall_seconds_);
 }
 

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/charset.h"
+#include "platform/hot_path.h"
 #include "platform/key_decoder.h"
 #include "platform/linux/signals.h"
 
@@ -41,7 +42,7 @@ std::string TerminalProblem(const std::string& name, bool known, bool addressabl
   return {};
 }
 
-void CursesConsole::MakeCurrent() {
+FOLVANE_HOT void CursesConsole::MakeCurrent() {
   if (g_current == screen_) return;
   set_term(screen_);
   g_current = screen_;
@@ -160,7 +161,7 @@ void CursesConsole::Draw() {
   move(local_.Row() - 1 < rows_ ? local_.Row() - 1 : rows_ - 1, local_.Column() - 1 < cols_ ? local_.Column() - 1 : cols_ - 1);
 }
 
-void CursesConsole::DrawDirect() {
+FOLVANE_HOT void CursesConsole::DrawDirect() {
   FrameTarget target;
   target.rows = rows_;
   target.columns = cols_;
@@ -199,11 +200,11 @@ void CursesConsole::FollowSize() {
   }
 }
 
-bool CursesConsole::Changed() const {
+FOLVANE_HOT bool CursesConsole::Changed() const {
   return local_.Version() != drawn_version_ || local_.Bells() != drawn_bells_;
 }
 
-void CursesConsole::Update() {
+FOLVANE_HOT void CursesConsole::Update() {
   drawn_version_ = local_.Version();
   if (direct_) {
     DrawDirect();
@@ -224,7 +225,7 @@ void CursesConsole::Present() {
   if (Changed()) Update();
 }
 
-double CursesConsole::PresentFrame(double now) {
+FOLVANE_HOT double CursesConsole::PresentFrame(double now) {
   if (!screen_ || suspended_) return std::numeric_limits<double>::infinity();
   MakeCurrent();
   // A resize of the program's own terminal is signalled; one it is not the

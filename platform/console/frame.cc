@@ -1,11 +1,12 @@
 #include "platform/console/frame.h"
 
 #include "platform/charset.h"
+#include "platform/hot_path.h"
 #include "platform/key_decoder.h"
 
 namespace folvane {
 
-void AppendFrame(const TextGrid& screen, const FrameTarget& target, TerminalSequences& seq, ShownScreen& shown,
+FOLVANE_HOT void AppendFrame(const TextGrid& screen, const FrameTarget& target, TerminalSequences& seq, ShownScreen& shown,
                  std::string& out) {
   if (target.redraw) out += seq.clear;
   int shown_attr = -1;  // normal

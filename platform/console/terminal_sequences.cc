@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/charset.h"
+#include "platform/hot_path.h"
 #include "platform/key_decoder.h"
 
 namespace folvane {
@@ -31,7 +32,7 @@ std::string Capability(const char* name) {
   return out;
 }
 
-void AppendNumber(std::string& out, int n) {
+FOLVANE_HOT void AppendNumber(std::string& out, int n) {
   char buf[12];
   auto r = std::to_chars(buf, buf + sizeof buf, n);
   out.append(buf, r.ptr);
@@ -39,7 +40,7 @@ void AppendNumber(std::string& out, int n) {
 
 }  // namespace
 
-const std::string& TerminalSequences::AttrSequence(uint8_t attr) {
+FOLVANE_HOT const std::string& TerminalSequences::AttrSequence(uint8_t attr) {
   std::string& seq = attr_seq_[attr];
   if (!seq.empty()) return seq;  // built: it holds sgr0 at least
   const int fore = attr & 15, back = (attr >> 4) & 7;
@@ -54,7 +55,7 @@ const std::string& TerminalSequences::AttrSequence(uint8_t attr) {
   return seq;
 }
 
-void TerminalSequences::AppendAddress(std::string& out, int row, int column) const {
+FOLVANE_HOT void TerminalSequences::AppendAddress(std::string& out, int row, int column) const {
   if (!ansi_address) {
     out += tiparm(cup.c_str(), row, column);
     return;

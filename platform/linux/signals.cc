@@ -87,13 +87,13 @@ void RemoveConsoleSignals() {
   }
 }
 
-bool TakeResizeNotice() {
+FOLVANE_HOT bool TakeResizeNotice() {
   if (!g_resized) return false;
   g_resized = 0;
   return true;
 }
 
-bool TakeStopRequest() {
+FOLVANE_HOT bool TakeStopRequest() {
   if (!g_stop_asked) return false;
   g_stop_asked = 0;
   return true;
