@@ -15,6 +15,7 @@ namespace {
 
 constexpr DropFileType kKind = DropFileType::DropDoorSys;
 constexpr int kLines = 52;
+constexpr int kNodeLine = 4;
 constexpr int64_t kMinimumBytes = 12;
 constexpr int kSizeCheckPause = 3;
 
@@ -41,7 +42,11 @@ void ReadDoorSys(Door& door) {
   std::array<std::string, kLines + 1> line;  // line[1] .. line[52]
   {
     auto in = OpenTextDropFile(door, kMinimumBytes, -1, kSizeCheckPause);
-    for (int n = 1; n <= kLines; ++n) line[n] = Trim(in->ReadLine());
+    for (int n = 1; n <= kLines; ++n) {
+      line[n] = Trim(in->ReadLine());
+      // Set at once, so that a failure further on is logged under the node.
+      if (n == kNodeLine) s.NodeNumber = Int16Value(line[n]);
+    }
     KeepLines(s, kKind, *in, /*trimmed=*/true);
   }
 
@@ -53,7 +58,6 @@ void ReadDoorSys(Door& door) {
   for (int n : kKeptTexts) s.Kept.KeepText(kKind, n, line[n]);
   for (int n : kKeptNumbers) s.Kept.KeepNumber(kKind, n, KeptValue::Form::Int16, Int16Value(line[n]));
 
-  s.NodeNumber = Int16Value(line[4]);
   s.LockedRate = line[5];
   s.LocalDisplay = YesFlag(line[6]);
   s.PrinterFlag = YesFlag(line[7]);

@@ -1,11 +1,6 @@
 #include "dropfiles/getsys.h"
 
-#include <algorithm>
-#include <memory>
-
-#include "framework/dos_text.h"
 #include "framework/errors.h"
-#include "framework/text_forms.h"
 
 namespace folvane {
 namespace {
@@ -44,38 +39,6 @@ std::string SiblingDoorSysPath(std::string_view p) {
   return std::string(head) + "DOOR.SYS";
 }
 
-namespace {
-
-// The line that holds the node number in the kinds whose readers set it
-// only once every line is read (DOOR.SYS line 4, DOOR32.SYS line 11).
-int NodeLine(DropFileType kind) {
-  switch (kind) {
-    case DropFileType::DropDoorSys:
-    case DropFileType::DropUserinfo: return 4;  // its DOOR.SYS, at DropFilePath while it is read
-    case DropFileType::DropDoor32: return 11;
-    default: return 0;
-  }
-}
-
-// A reader failed before it set the node number: the failure's log lines
-// still name the node when the drop file got as far as giving it.
-void NoteNodeOfFailedReader(Door& door, DropFileType kind) {
-  Session& s = door.session;
-  const int want = NodeLine(kind);
-  if (s.NodeNumber != 0 || want == 0) return;
-  try {
-    std::unique_ptr<DosTextReader> in = OpenDosText(door.platform.files, s.DropFilePath);
-    std::string line;
-    for (int n = 1; n <= want; ++n)
-      if (!in->Next(line)) return;
-    s.NodeNumber = std::max<int16_t>(0, Int16Value(Trim(line)));
-  } catch (const RunTimeError&) {
-    // Not even that far: the lines say node 0.
-  }
-}
-
-}  // namespace
-
 void RunDropFileReader(Door& door, DropFileType kind) {
   Session& s = door.session;
   try {
@@ -99,7 +62,6 @@ void RunDropFileReader(Door& door, DropFileType kind) {
       case DropFileType::None: break;
     }
   } catch (const RunTimeError& e) {
-    NoteNodeOfFailedReader(door, kind);
     ReportError(door, e);
   } catch (const std::bad_alloc&) {
     ReportError(door, kErrOutOfMemory, 0);
