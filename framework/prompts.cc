@@ -16,7 +16,6 @@ namespace {
 constexpr int16_t kPromptFore = 12;
 constexpr int16_t kEchoFore = 10;
 constexpr int16_t kPromptRow = kTextRows;  // the last row of the text area
-constexpr int kPageLines = 21;
 
 // The prompt's tracked cursor, given back after an ANSI prompt line is wiped.
 struct SavedCursor {

@@ -10,6 +10,9 @@
 
 namespace folvane {
 
+// Counted lines of a file that ShowFile puts on one page.
+constexpr int kPageLines = 21;
+
 // "Press <ENTER> to Continue"; one key into InputText (empty for Enter).
 // CursorRow/CursorColumn come back unchanged on an ANSI terminal.
 void PressEnter(Door& door);

@@ -5,6 +5,7 @@
 #include "framework/ansi.h"
 #include "framework/config_check.h"
 #include "framework/errors.h"
+#include "framework/prompts.h"
 #include "framework/startup.h"
 #include "framework/text_forms.h"
 #include "reader/qzread.h"
@@ -13,9 +14,6 @@ namespace folvane {
 namespace {
 
 constexpr int kIssues = 10;
-// The menu prompt's row: an index line there is written over.
-constexpr int kPromptRow = 20;
-constexpr int kPageLines = 21;
 
 // What the index tells the check: the issues it offers and where.
 struct IndexOffers {
@@ -28,7 +26,7 @@ struct IndexOffers {
 void NoteIndexLine(IndexOffers& idx, const ShownLine& l) {
   if (!l.counts) return;
   ++idx.counted;
-  if (idx.counted == kPromptRow && !Trim(l.text).empty()) idx.over_prompt = l.number;
+  if (idx.counted == kMenuPromptRow && !Trim(l.text).empty()) idx.over_prompt = l.number;
   if (idx.counted == kPageLines + 1 && idx.paged == 0) idx.paged = l.number;
   if (l.ansi) return;
   int n = OfferedIssue(l.text);

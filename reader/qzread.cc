@@ -85,7 +85,7 @@ void QzMain(Door& door) {
   for (;;) {
     ClearScreen(door);
     ShowFile(door, indexFile, 0);
-    WriteText(door, MenuPrompt(s.MinutesLeft), 11, 0, 0, 0, 20, 2, 0, 0, 0);
+    WriteText(door, MenuPrompt(s.MinutesLeft), 11, 0, 0, 0, kMenuPromptRow, 2, 0, 0, 0);
     ReadInput(door, 2, 300, 3, 0);
     std::string answer = Upper(s.InputText);
     if (IsIssueNumber(answer)) {

@@ -9,6 +9,9 @@
 
 namespace folvane {
 
+// The menu's prompt row: an index line there is written over.
+constexpr int16_t kMenuPromptRow = 20;
+
 inline constexpr char kDoorTitle[] = "Folvane";
 inline constexpr char kDoorVersion[] = "1.01";
 inline constexpr int16_t kIdleLimit = 300;
