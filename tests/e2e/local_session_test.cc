@@ -57,7 +57,7 @@ class TerminalSession : public ::testing::Test {
   void SetUp() override {
     if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     CopyDemo(dir.path());
-    tmux = std::make_unique<Tmux>("SHELL=/bin/sh TESSALY_DRIVE_C=" + dir.path() + " " + Binary() + " 'C:\\FOLVANE.CFG'",
+    tmux = std::make_unique<Tmux>("SHELL=/bin/sh PS1='sh> ' TESSALY_DRIVE_C=" + dir.path() + " " + Binary() + " 'C:\\FOLVANE.CFG'",
                                   dir.path());
     ASSERT_TRUE(tmux->ok());
   }
@@ -95,6 +95,8 @@ TEST_F(TerminalSession, MenuIssueAndQuit) {
 TEST_F(TerminalSession, F5RunsTheSysopsShellOnTheTerminal) {
   ASSERT_TRUE(tmux->WaitFor("min left", 15));
   tmux->Keys({"F5"});
+  // Typed once the shell has the terminal, not while the door still reads it.
+  ASSERT_TRUE(tmux->WaitFor("sh>", 10));
   tmux->Keys({"echo shell-$((6*7))", "Enter"});
   ASSERT_TRUE(tmux->WaitFor("shell-42", 10)) << "the shell reads lines and echoes as usual";
   tmux->Keys({"exit", "Enter"});
