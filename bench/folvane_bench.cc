@@ -416,24 +416,29 @@ void Echo() {
   constexpr int kRounds = 5, kPairs = 30;
   constexpr double kPause = 0.035;  // longer than a console frame: every key is drawn
   Tree t;
-  Pty line_h, line_c, line_r, console;
-  Proc headless, attached, ref;
+  Pty line_h, line_c, line_r, line_r2, console;
+  Proc headless, attached, ref, ref2;
   SpawnDoor(headless, t, line_h);
   SpawnDoor(attached, t, line_c, console.slave);
   SpawnEchoReference(ref, line_r);
+  // A second copy of the reference, measured the same way: how far two
+  // identical programs differ in this run, beside the ratios it shows.
+  SpawnEchoReference(ref2, line_r2);
   Drainer screen(console.master);
-  Caller ch(line_h.master), cc(line_c.master), cr(line_r.master);
-  if (!ReachMenus({&ch, &cc}) || !cr.Expect("R")) return (void)std::puts("echo: no menu");
+  Caller ch(line_h.master), cc(line_c.master), cr(line_r.master), cr2(line_r2.master);
+  if (!ReachMenus({&ch, &cc}) || !cr.Expect("R") || !cr2.Expect("R")) return (void)std::puts("echo: no menu");
   SleepFor(0.2);
-  std::vector<double> cpu_h, cpu_c, cpu_r, wk_h, wk_c, wk_r, lat_h, lat_c, lat_r;
+  std::vector<double> cpu_h, cpu_c, cpu_r, cpu_r2, wk_h, wk_c, wk_r, lat_h, lat_c, lat_r;
   for (int i = 0; i < kRounds; ++i) {
-    EchoBatch h, r, c;
+    EchoBatch h, r, c, r2;
     if (!EchoOnce(ch, headless.pid, kPairs, kPause, "\b \b", h)) return (void)std::puts("echo: headless missed a key");
     if (!EchoOnce(cr, ref.pid, kPairs, kPause, "\b", r)) return (void)std::puts("echo: the reference missed a key");
     if (!EchoOnce(cc, attached.pid, kPairs, kPause, "\b \b", c)) return (void)std::puts("echo: console missed a key");
+    if (!EchoOnce(cr2, ref2.pid, kPairs, kPause, "\b", r2)) return (void)std::puts("echo: the second reference missed a key");
     cpu_h.push_back(h.cpu_per_key);
     cpu_r.push_back(r.cpu_per_key);
     cpu_c.push_back(c.cpu_per_key);
+    cpu_r2.push_back(r2.cpu_per_key);
     wk_h.push_back(h.wakeups_per_key);
     wk_r.push_back(r.wakeups_per_key);
     wk_c.push_back(c.wakeups_per_key);
@@ -441,13 +446,15 @@ void Echo() {
     lat_r.insert(lat_r.end(), r.latency.begin(), r.latency.end());
     lat_c.insert(lat_c.end(), c.latency.begin(), c.latency.end());
   }
-  Spread h = SpreadOf(cpu_h), r = SpreadOf(cpu_r), c = SpreadOf(cpu_c);
+  Spread h = SpreadOf(cpu_h), r = SpreadOf(cpu_r), c = SpreadOf(cpu_c), r2 = SpreadOf(cpu_r2);
   std::printf("CPU per echoed key (%d keys %.0f ms apart per run), min / median / max over %d interleaved runs:\n",
               2 * kPairs, kPause * 1e3, kRounds);
   std::printf("  headless  %s (%.2f wake-ups a key)\n", Show(h, 1e6, "us", 1).c_str(), SpreadOf(wk_h).median);
   std::printf("  reference %s (%.2f wake-ups a key)\n", Show(r, 1e6, "us", 1).c_str(), SpreadOf(wk_r).median);
   std::printf("  console   %s (%.2f wake-ups a key)\n", Show(c, 1e6, "us", 1).c_str(), SpreadOf(wk_c).median);
-  std::printf("  headless / reference %.2fx; console / headless %.2fx\n", h.median / r.median, c.median / h.median);
+  std::printf("  reference, a second copy %s\n", Show(r2, 1e6, "us", 1).c_str());
+  std::printf("  headless / reference %.2fx; console / headless %.2fx; second copy / reference %.2fx\n",
+              h.median / r.median, c.median / h.median, r2.median / r.median);
   Spread lh = SpreadOf(lat_h), lr = SpreadOf(lat_r), lc = SpreadOf(lat_c);
   std::printf("echo latency over %zu keys each, min / median / max:\n", lat_h.size());
   std::printf("  headless  %s\n  reference %s\n  console   %s\n", Show(lh, 1e6, "us", 1).c_str(),
