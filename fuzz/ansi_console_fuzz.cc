@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/fuzz_tree.h"
 #include "platform/ansi_console.h"
 #include "platform/local_screen.h"
 
@@ -36,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LocalScreen piece_screen;
   piece_screen.SetView(1, kTextRows);
   AnsiConsole pieces(piece_screen);
-  for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
-    size_t step = 1 + ((pattern >> (i % 5)) & 7);
-    pieces.Feed(bytes.substr(at, step));
-    at += step;
-  }
+  InPieces(bytes, pattern, [&](std::string_view piece) { pieces.Feed(piece); });
 
   if (whole_screen.Row() < 1 || whole_screen.Row() > kScreenRows) std::abort();
   if (whole_screen.Column() < 1 || whole_screen.Column() > kScreenColumns) std::abort();

@@ -31,13 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Utf8Encoder enc_whole, enc_pieces;
   Utf8Decoder dec_whole, dec_pieces;
   std::string sent = enc_whole.Encode(bytes), sent_pieces, read = dec_whole.Decode(bytes), read_pieces;
-  for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
-    size_t step = 1 + ((pattern >> (i % 5)) & 7);
-    std::string_view piece = bytes.substr(at, step);
+  InPieces(bytes, pattern, [&](std::string_view piece) {
     enc_pieces.Encode(piece, sent_pieces);
     dec_pieces.Decode(piece, read_pieces);
-    at += piece.size();
-  }
+  });
   if (sent != sent_pieces) FuzzFault("encoded pieces differ from the whole");
   if (read != read_pieces) FuzzFault("decoded pieces differ from the whole");
   if (Utf8Decoder().Decode(sent) != bytes) FuzzFault("door bytes do not come back through UTF-8");

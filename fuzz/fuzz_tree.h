@@ -41,6 +41,18 @@ bool LeavesTheTree(std::string_view text);
 // Drive C: is root, and no other drive letter is set.
 void DrivesOnlyC(const std::string& root);
 
+// Calls feed with each piece of bytes, in order: 1 to 8 bytes each, the sizes
+// taken in turn from pattern's bits, so one input is also tried as it would
+// arrive over a line in reads of any size.
+template <class Feed>
+void InPieces(std::string_view bytes, uint8_t pattern, Feed feed) {
+  for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
+    std::string_view piece = bytes.substr(at, 1 + ((pattern >> (i % 5)) & 7));
+    feed(piece);
+    at += piece.size();
+  }
+}
+
 // Aborts with a message on stderr: the property the harness checks failed.
 [[noreturn]] void FuzzFault(std::string_view what);
 

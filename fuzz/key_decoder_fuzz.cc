@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_tree.h"
 #include "platform/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,11 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<Key> whole = KeyDecoder::DecodeAll(bytes);
   KeyDecoder d;
   std::vector<Key> pieces;
-  for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
-    size_t step = 1 + ((pattern >> (i % 5)) & 7);
-    d.Feed(bytes.substr(at, step), pieces);
-    at += step;
-  }
+  InPieces(bytes, pattern, [&](std::string_view piece) { d.Feed(piece, pieces); });
   d.Flush(pieces);
   if (d.Pending()) std::abort();
   if (whole != pieces) std::abort();

@@ -24,11 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TelnetInput t;
   (void)t.Opening();
   std::string pieces, piece_answers;
-  for (size_t at = 0, i = 0; at < bytes.size(); ++i) {
-    size_t step = 1 + ((pattern >> (i % 5)) & 7);
-    t.Filter(bytes.substr(at, step), pieces);
-    at += step;
-  }
+  InPieces(bytes, pattern, [&](std::string_view piece) { t.Filter(piece, pieces); });
   t.TakeAnswers(piece_answers);
   if (whole != pieces || whole_answers != piece_answers) FuzzFault("pieces differ from the whole");
   if (whole.size() > bytes.size()) FuzzFault("more data than bytes");
