@@ -196,7 +196,9 @@ void Start(const HostTree& tree, const Host& host, Session& s, const std::vector
       s.host_copy = sv[0];
     }
   }
-  if (host.host_terminal) ASSERT_EQ(0, openpty(&s.host_terminal, &terminal_slave, nullptr, nullptr, nullptr));
+  if (host.host_terminal) {
+    ASSERT_EQ(0, openpty(&s.host_terminal, &terminal_slave, nullptr, nullptr, nullptr));
+  }
   std::vector<std::string> argv;
   if (host.shell) {
     argv = {host.shell, "-c", tree.Fill(host.argv[0], host)};
@@ -279,6 +281,19 @@ class Caller {
 };
 
 // The menu, an issue paged to its second page and left, the menu again.
+// Reads what has come on a descriptor so far.
+std::string Drain(int fd) {
+  std::string got;
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 0) > 0) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
 void ReachMenuAndPage(Caller& caller, const Host& host) {
   ASSERT_TRUE(caller.Expect(kProbe)) << caller.Tail();
   if (host.telnet_caller) caller.Send(kTerminalType);
@@ -354,7 +369,9 @@ TEST_P(HostSession, MenuPagingAndTheEnd) {
   // The shell of Magicka's system() may stay the door's parent; a pty's
   // hang-up then kills it, while the door ends as it should (its log says how).
   const bool shell_hung_up = ending == Ending::kHangUp && !host.socket && host.shell && code == 128 + SIGHUP;
-  if (!shell_hung_up) EXPECT_EQ(0, code) << ReadHostFile(tree.dir / "stderr.txt") << tree.Diag();
+  if (!shell_hung_up) {
+    EXPECT_EQ(0, code) << ReadHostFile(tree.dir / "stderr.txt") << tree.Diag();
+  }
   EXPECT_FALSE(fs::exists(tree.dir / ("work/node" + std::to_string(host.node) + "/TESSLY.ERR")));
   EXPECT_NE(std::string::npos, tree.Diag().find("node " + std::to_string(host.node) + ": session start:")) << tree.Diag();
   EXPECT_EQ(std::string::npos, tree.Diag().find(", local")) << "a wrapper's session is never local\n" << tree.Diag();
@@ -362,30 +379,10 @@ TEST_P(HostSession, MenuPagingAndTheEnd) {
   EXPECT_EQ(host.telnet_caller, caller.Seen().find(kTelnetWill) != std::string::npos) << caller.Tail();
   EXPECT_EQ(std::string::npos, caller.Seen().find("Times On=")) << "the sysop's status rows never go to the caller";
   if (host.host_terminal) {
-    pollfd p{s.host_terminal, POLLIN, 0};
-    std::string drawn;
-    char buf[4096];
-    while (poll(&p, 1, 0) > 0) {
-      ssize_t n = read(s.host_terminal, buf, sizeof buf);
-      if (n <= 0) break;
-      drawn.append(buf, static_cast<size_t>(n));
-    }
+    const std::string drawn = Drain(s.host_terminal);
     EXPECT_EQ(std::string::npos, drawn.find("\x1b[")) << "the host's terminal is not the sysop's console";
     EXPECT_EQ(std::string::npos, caller.Seen().find("Every line of an issue may colour")) << "its keys open nothing";
   }
-}
-
-// Reads what has come on a descriptor so far.
-std::string Drain(int fd) {
-  std::string got;
-  char buf[4096];
-  pollfd p{fd, POLLIN, 0};
-  while (poll(&p, 1, 0) > 0) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    got.append(buf, static_cast<size_t>(n));
-  }
-  return got;
 }
 
 // WWIV writes CHAIN.TXT with no node the door can read, on every node: the
