@@ -75,10 +75,12 @@ FOLVANE_HOT void ConsoleOutput::Write(std::string_view data) {
     Flush();
     return;
   }
-  // Nothing waits: straight from data, and only what the terminal leaves is queued.
-  waiting_since_ = MonotonicNow();
+  // Nothing waits: straight from data, and only what the terminal leaves is
+  // queued; its wait begins now.
   const size_t done = WriteSome(data);
-  if (!given_up_) pending_.assign(data.substr(done));
+  if (given_up_ || done == data.size()) return;
+  pending_.assign(data.substr(done));
+  waiting_since_ = MonotonicNow();
 }
 
 FOLVANE_HOT size_t ConsoleOutput::WriteSome(std::string_view data) {
@@ -87,7 +89,6 @@ FOLVANE_HOT size_t ConsoleOutput::WriteSome(std::string_view data) {
     ssize_t n = write(fd_, data.data() + done, data.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
-      waiting_since_ = MonotonicNow();
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -98,6 +99,8 @@ FOLVANE_HOT size_t ConsoleOutput::WriteSome(std::string_view data) {
       break;
     }
   }
+  // The time of progress matters only while something is left to wait.
+  if (done > 0 && done < data.size()) waiting_since_ = MonotonicNow();
   return done;
 }
 
