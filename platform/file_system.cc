@@ -22,4 +22,10 @@ std::string FileSystem::PathAndFile(std::string_view dosPath) {
   return host == dosPath ? host : std::string(dosPath) + " (" + host + ")";
 }
 
+std::string HostFolder(std::string_view host) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(host.substr(0, slash));
+}
+
 }  // namespace folvane

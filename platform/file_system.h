@@ -66,4 +66,7 @@ class FileSystem {
   std::string PathAndFile(std::string_view dosPath);
 };
 
+// The folder of a host path: "." for a bare name, "/" for a file at the root.
+std::string HostFolder(std::string_view host);
+
 }  // namespace folvane

@@ -88,9 +88,7 @@ std::vector<Finding> CheckMagazine(FileSystem& files, std::string_view configPat
   // The usage log is appended to when a caller arrives: its folder must be there.
   const std::string log = LogFileName(settings.base_name);
   try {
-    const std::string host = files.Resolve(log);
-    const size_t slash = host.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    const std::string dir = HostFolder(files.Resolve(log));
     if (files.Length(dir) < 0)
       add(c.file, baseLine,
           "the usage log " + files.PathAndFile(log) + " cannot be written, its folder " + dir +
@@ -133,11 +131,12 @@ std::vector<Finding> CheckMagazine(FileSystem& files, std::string_view configPat
 
 int RunCheckCommand(FileSystem& files, int argc, char** argv, std::FILE* out, std::FILE* err) {
   int16_t irq = 0;
-  if (argc != 3 || ConfigPathAsTyped(argv[2], irq).empty()) {
+  const std::string config = argc == 3 ? ConfigPathAsTyped(argv[2], irq) : "";
+  if (config.empty()) {
     std::fprintf(err, "folvane: --check takes one configuration file: folvane --check CONFIG\n");
     return 2;
   }
-  return ReportFindings(CheckMagazine(files, argv[2]), ConfigPathAsTyped(argv[2], irq), out);
+  return ReportFindings(CheckMagazine(files, argv[2]), config, out);
 }
 
 int ReportFindings(const std::vector<Finding>& findings, std::string_view configPath, std::FILE* out) {

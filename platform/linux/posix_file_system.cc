@@ -303,7 +303,7 @@ void PosixFileSystem::ReplaceFile(std::string_view path, std::string_view bytes)
   if (had_old && !S_ISREG(old.st_mode)) Fail(kErrPathFileAccess, host + ": not a regular file");
 
   size_t slash = host.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  std::string dir = HostFolder(host);
   std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
 
   // The new bytes go into a file with no name where the file system allows
@@ -406,8 +406,7 @@ void PosixFileSystem::WriteAt(std::string_view path, int64_t offset, std::string
 
 void PosixFileSystem::RemoveStaleTemporaries(std::string_view path) {
   std::string host = Resolve(path);
-  size_t slash = host.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+  std::string dir = HostFolder(host);
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> stale;

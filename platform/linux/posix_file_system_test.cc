@@ -405,5 +405,13 @@ TEST(PosixFileSystem, DevFullIsADiskFull) {
   EXPECT_EQ(kErrPathFileAccess, CodeOf([&] { fs.ReplaceFile("/dev/full", "x"); }));
 }
 
+TEST(HostFolder, OfABareNameARootFileAndANestedOne) {
+  const struct {
+    const char* path;
+    const char* folder;
+  } kCases[] = {{"MAG.IDX", "."}, {"/MAG.IDX", "/"}, {"/srv/folvane/MAG.IDX", "/srv/folvane"}, {"mag/MAG.IDX", "mag"}};
+  for (const auto& c : kCases) EXPECT_EQ(c.folder, HostFolder(c.path)) << c.path;
+}
+
 }  // namespace
 }  // namespace folvane
