@@ -131,7 +131,7 @@ void DetectAnsi(Door& door) {
   door.typed_ahead.clear();
   port.ComSend(kPositionQuery);
   // The check lasts the two seconds of a pause, or until the answer is whole.
-  const double deadline = clock.Monotonic() + kAnsiCheckUnits * 18 / 18.2;
+  const double deadline = clock.Monotonic() + Clock::PauseUnitSeconds(kAnsiCheckUnits);
   bool bracket = false;
   std::string typed;  // what came meanwhile is not the caller's to keep
   bool woken = false;

@@ -31,8 +31,10 @@ class Clock {
   virtual void Sleep(double seconds) = 0;
   // n units of 18 PC timer ticks (18.2 a second); 0 or less returns at once.
   virtual void PauseSeconds(int n) {
-    if (n > 0) Sleep(n * 18 / 18.2);
+    if (n > 0) Sleep(PauseUnitSeconds(n));
   }
+  // How long n of those units last.
+  static constexpr double PauseUnitSeconds(int n) { return n * 18 / 18.2; }
 };
 
 }  // namespace folvane

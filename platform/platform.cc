@@ -13,7 +13,7 @@ constexpr double kKeyPollSeconds = 0.05;
 std::optional<Key> WaitForKey(Platform& platform, int units) {
   if (units <= 0) return std::nullopt;
   Clock& clock = platform.clock;
-  double deadline = clock.Monotonic() + units * 18 / 18.2;
+  double deadline = clock.Monotonic() + Clock::PauseUnitSeconds(units);
   bool woken = false;
   while (clock.Monotonic() < deadline) {
     if (std::optional<Key> key = platform.keyboard.NextKey()) return key;

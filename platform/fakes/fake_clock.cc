@@ -64,7 +64,7 @@ void FakeClock::Sleep(double seconds) {
 void FakeClock::PauseSeconds(int n) {
   BeforeWait();
   if (log_) log_->push_back("pause " + std::to_string(n));
-  if (n > 0) now_ += n * 18 / 18.2;
+  if (n > 0) now_ += PauseUnitSeconds(n);
 }
 
 }  // namespace folvane
